@@ -1,0 +1,32 @@
+// The expansion of stereo frames to four 32-bit channels, in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace conv {
+
+// What channels 3 and 4 carry; the values are the combo box's item indexes. Any other value
+// means Stereo.
+enum Ch34Mode : int { Stereo = 0, Mono = 1, MonoInverted = 2, MonoInverted2 = 3 };
+
+struct FourChannelOptions {
+    bool zeroCh12 = false;  // channels 1 and 2 silent
+    int ch34Mode = -1;      // a Ch34Mode value, or anything else for Stereo
+};
+
+// The first `frames` stereo frames of samples of `inSampleBytes` bytes (2 or 3) at the start
+// of `buffer` become frames of four 32-bit samples there: channels 1 and 2 the widened left
+// and right sample (or zero), channels 3 and 4 as the mode says, where the mono sample is
+// the mean of left and right on the 32-bit scale, and the inverted one its negation
+// (clamped to 2147483647). `buffer` must hold frames * 16 bytes. Works from the last frame
+// towards the first.
+void ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
+                 const FourChannelOptions& options);
+
+// The same through the sample codec, frame by frame, each output frame written from its
+// top byte down; the fast path must equal it for every input.
+void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
+                          const FourChannelOptions& options);
+
+}  // namespace conv
