@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conv/S32Transform.h"
+
 namespace conv {
 
 // What channels 3 and 4 carry; the values are the combo box's item indexes. Any other value
@@ -28,5 +30,9 @@ void ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
 // top byte down; the fast path must equal it for every input.
 void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
                           const FourChannelOptions& options);
+
+// ExpandTo4ch through `path`, which must be supported (see ExpandPathSupported).
+void ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSampleBytes,
+                      const FourChannelOptions& options);
 
 }  // namespace conv

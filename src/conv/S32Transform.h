@@ -14,4 +14,18 @@ void ExpandToS32(uint8_t* buffer, size_t samples, int inSampleBytes);
 // The byte-by-byte form of the same expansion; the fast path must equal it for every input.
 void ExpandToS32Reference(uint8_t* buffer, size_t samples, int inSampleBytes);
 
+// The implementations behind the fast paths of the expansions (here and in the four-channel
+// one). Each fast entry point uses the best one the CPU runs, chosen once; the others stay
+// reachable so that every one of them can be checked against the reference.
+enum class ExpandPath { Scalar, Ssse3, Avx2 };
+
+// Whether this CPU can run `path` (Scalar always).
+bool ExpandPathSupported(ExpandPath path);
+
+// The path the fast entry points use on this CPU.
+ExpandPath BestExpandPath();
+
+// ExpandToS32 through `path`, which must be supported.
+void ExpandToS32Using(ExpandPath path, uint8_t* buffer, size_t samples, int inSampleBytes);
+
 }  // namespace conv

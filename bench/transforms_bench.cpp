@@ -1,0 +1,125 @@
+// Times the in-place expansions on one conversion block against a plain copy of the
+// output's size. The transforms run again and again on the same buffer: their work does
+// not depend on the sample values, so the already-expanded bytes serve as input as well.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "conv/FourChannelTransform.h"
+#include "conv/S32Transform.h"
+
+namespace {
+
+constexpr size_t kBlockSamples = 65536;  // same-channel block: 65536 samples
+constexpr size_t kBlockFrames = 32768;   // four-channel block: 32768 stereo frames
+
+std::vector<uint8_t> RandomBuffer(size_t n) {
+    std::mt19937 rng(12345);
+    std::vector<uint8_t> b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+const char* PathName(conv::ExpandPath p) {
+    switch (p) {
+        case conv::ExpandPath::Scalar: return "scalar";
+        case conv::ExpandPath::Ssse3: return "ssse3";
+        case conv::ExpandPath::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+void Memcpy(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> src = RandomBuffer(bytes);
+    std::vector<uint8_t> dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(Memcpy)->Arg(4 * kBlockSamples)->Arg(16 * kBlockFrames);
+
+template <typename Fn>
+void RunS32(benchmark::State& state, int width, Fn fn) {
+    std::vector<uint8_t> buffer = RandomBuffer(4 * kBlockSamples);
+    for (auto _ : state) {
+        fn(buffer.data(), kBlockSamples, width);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4 * kBlockSamples));
+}
+
+template <typename Fn>
+void Run4ch(benchmark::State& state, int width, const conv::FourChannelOptions& options, Fn fn) {
+    std::vector<uint8_t> buffer = RandomBuffer(16 * kBlockFrames);
+    for (auto _ : state) {
+        fn(buffer.data(), kBlockFrames, width, options);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 16 * kBlockFrames));
+}
+
+void RegisterAll() {
+    for (int width : {3, 2}) {
+        const std::string w = width == 3 ? "24" : "16";
+        benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/reference").c_str(),
+                                     [width](benchmark::State& s) {
+                                         RunS32(s, width, conv::ExpandToS32Reference);
+                                     });
+        benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/dispatched").c_str(),
+                                     [width](benchmark::State& s) {
+                                         RunS32(s, width, conv::ExpandToS32);
+                                     });
+        for (auto p : {conv::ExpandPath::Scalar, conv::ExpandPath::Ssse3, conv::ExpandPath::Avx2}) {
+            if (!conv::ExpandPathSupported(p)) continue;
+            benchmark::RegisterBenchmark(
+                ("ExpandToS32/" + w + "/" + PathName(p)).c_str(), [width, p](benchmark::State& s) {
+                    RunS32(s, width, [p](uint8_t* b, size_t n, int bw) {
+                        conv::ExpandToS32Using(p, b, n, bw);
+                    });
+                });
+        }
+        for (int mode : {0, 1, 2}) {
+            const conv::FourChannelOptions options{mode == 1, mode};
+            const std::string m = w + "/mode" + std::to_string(mode) + (options.zeroCh12 ? "z" : "");
+            benchmark::RegisterBenchmark(("ExpandTo4ch/" + m + "/reference").c_str(),
+                                         [width, options](benchmark::State& s) {
+                                             Run4ch(s, width, options, conv::ExpandTo4chReference);
+                                         });
+            benchmark::RegisterBenchmark(("ExpandTo4ch/" + m + "/dispatched").c_str(),
+                                         [width, options](benchmark::State& s) {
+                                             Run4ch(s, width, options, conv::ExpandTo4ch);
+                                         });
+            for (auto p :
+                 {conv::ExpandPath::Scalar, conv::ExpandPath::Ssse3, conv::ExpandPath::Avx2}) {
+                if (!conv::ExpandPathSupported(p)) continue;
+                benchmark::RegisterBenchmark(
+                    ("ExpandTo4ch/" + m + "/" + PathName(p)).c_str(),
+                    [width, options, p](benchmark::State& s) {
+                        Run4ch(s, width, options,
+                               [p](uint8_t* b, size_t n, int bw, const conv::FourChannelOptions& o) {
+                                   conv::ExpandTo4chUsing(p, b, n, bw, o);
+                               });
+                    });
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
