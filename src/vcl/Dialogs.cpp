@@ -1,6 +1,7 @@
 #include "vcl/Dialogs.h"
 
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
@@ -15,7 +16,11 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 bool TCommonDialog::Execute() {
     std::string chosen;
     if (!Application->Windows().ExecuteDialog(*this, chosen)) return false;
-    fileName_ = WithDefaultExtension(chosen, DefaultExt);
+    // A save dialog always completes a name typed without an extension; an open dialog only
+    // when that leads to an existing file, so an existing name without one stays as it is.
+    const std::string completed = WithDefaultExtension(chosen, DefaultExt);
+    fileName_ = kind_ == Kind::Save || (!FileExists(chosen) && FileExists(completed)) ? completed
+                                                                                     : chosen;
     return true;
 }
 

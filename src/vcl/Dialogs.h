@@ -15,8 +15,9 @@ public:
     TCommonDialog(TComponent* owner, std::string name, Kind kind)
         : TComponent(owner, std::move(name)), kind_(kind) {}
 
-    // True when the user accepted a name; FileName then holds it (with DefaultExt added
-    // when the name has no extension). A cancelled dialog leaves FileName as it was.
+    // True when the user accepted a name; FileName then holds it, with DefaultExt added to
+    // a name without an extension (by an open dialog only when that names an existing
+    // file). A cancelled dialog leaves FileName as it was.
     bool Execute();
 
     Kind DialogKind() const { return kind_; }

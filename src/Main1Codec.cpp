@@ -1,0 +1,7 @@
+// The sample codec as methods of the form.
+#include "Main1.h"
+#include "conv/SampleCodec.h"
+
+double TForm1::Sample24ToReal(const uint8_t* src) { return conv::Sample24ToReal(src); }
+
+int32_t TForm1::RealToSample32(uint8_t* dst, double x) { return conv::RealToSample32(dst, x); }

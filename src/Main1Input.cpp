@@ -1,0 +1,68 @@
+// Choosing the input file.
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include "Main1.h"
+#include "Main1Io.h"
+
+using vcl::IntToStr;
+
+namespace {
+
+// The path without its last four bytes, followed by "_32bit_4ch.wav". A UTF-8 character
+// that the cut would split goes as a whole.
+std::string DefaultOutputName(const std::string& input) {
+    size_t keep = input.size() > 4 ? input.size() - 4 : 0;
+    size_t start = keep;  // start of the last character before the cut
+    while (start > 0 && (static_cast<unsigned char>(input[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(input[start - 1]);
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (keep - (start - 1) < length) keep = start - 1;
+    }
+    return input.substr(0, keep) + "_32bit_4ch.wav";
+}
+
+int32_t SizeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+}
+
+}  // namespace
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+    fileSize = 0;
+    ProgressBar1->SetPosition(0);
+    if (!OpenDialog1->Execute()) return;
+
+    const std::string path = OpenDialog1->FileName();
+    testFile = OpenTextForReading(path);
+    if (testFile == nullptr) {
+        Memo1->Lines->Add(path);
+        Memo1->Lines->Add("ファイルがオープンできません。エラー ");
+        return;
+    }
+    SaveDialog1->SetFileName(DefaultOutputName(path));
+    fileSize = SizeOf(path);
+    std::fclose(testFile);
+    testFile = nullptr;
+
+    Memo1->Lines->Clear();
+    ReadWavHeader(0);
+    Memo1->Lines->Add("データサイズは、" + IntToStr(nbit) + "ビットです。 ");
+    Memo1->Lines->Add("blockサイズは、" + IntToStr(nblock) + "ビットです。 ");
+    Memo1->Lines->Add("チャンネル数は、" + IntToStr(channel) + "ビットです。 ");
+
+    if (channel != 2) {
+        Memo1->Lines->Add("エラー：　チェンネル数は２（ステレオ）しか選べません。");
+        return;
+    }
+    const int bytesPerSample = nblock / channel;
+    if (nbit == 24 && bytesPerSample == 3) {
+        Button2->SetEnabled(true);
+        return;
+    }
+    if (nbit == 16 && bytesPerSample == 2) Button2->SetEnabled(true);
+}

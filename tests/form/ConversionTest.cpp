@@ -1,0 +1,353 @@
+// The conversion driver through the buttons: the output file, its header after every
+// block, the log, and every refusal before the output is touched.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "FormFixture.h"
+#include "vcl/Windows.h"
+
+namespace {
+
+uint32_t U32At(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+// Checks the fixed parts of the 46-byte header and that both sizes describe the file.
+void ExpectValidOutput(const Bytes& out, uint16_t channels, uint32_t rate) {
+    ASSERT_GE(out.size(), 46u);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "RIFF");
+    EXPECT_EQ(U32At(out, 4), out.size() - 8);
+    EXPECT_EQ(std::string(out.begin() + 8, out.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(U32At(out, 16), 18u);
+    EXPECT_EQ(U16At(out, 20), 1);
+    EXPECT_EQ(U16At(out, 22), channels);
+    EXPECT_EQ(U32At(out, 24), rate);
+    EXPECT_EQ(U32At(out, 28), rate * 4 * channels);
+    EXPECT_EQ(U16At(out, 32), channels * 4);
+    EXPECT_EQ(U16At(out, 34), 32);
+    EXPECT_EQ(U16At(out, 36), 0);
+    EXPECT_EQ(std::string(out.begin() + 38, out.begin() + 42), "data");
+    EXPECT_EQ(U32At(out, 42), out.size() - 46);
+}
+
+// Each sample's bytes as the upper bytes of a 32-bit sample.
+Bytes Widened(const Bytes& samples, size_t bytesPerSample) {
+    Bytes out;
+    for (size_t i = 0; i + bytesPerSample <= samples.size(); i += bytesPerSample) {
+        out.insert(out.end(), 4 - bytesPerSample, 0);
+        out.insert(out.end(), samples.begin() + i, samples.begin() + i + bytesPerSample);
+    }
+    return out;
+}
+
+class ConversionTest : public FormTest {
+protected:
+    // Chooses `file` as input and `output` as output (through (2) when it is usable).
+    void Prepare(const Bytes& file, const std::string& outputName = "out.wav") {
+        ChooseInput(Write("in.wav", file));
+        output = Path(outputName);
+        if (form->Button2->Enabled())
+            ChooseOutput(output);
+        else
+            form->SaveDialog1->SetFileName(output);
+    }
+    void Convert(bool fourChannel) {
+        windows.Click(fourChannel ? *form->Button4 : *form->Button5);
+    }
+    std::vector<std::string> RunLines() const {
+        const auto all = Lines(*form);
+        return {all.begin() + static_cast<long>(before), all.end()};
+    }
+    void MarkLog() { before = Lines(*form).size(); }
+
+    std::string output;
+    size_t before = 0;
+};
+
+const Format kStereo24{.channels = 2, .rate = 48000, .bits = 24};
+const Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
+
+TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
+    struct Case {
+        const char* name;
+        Format format;
+        size_t sampleBytes;
+        int readSize;
+        size_t outputBytes;
+    };
+    const Case cases[] = {
+        {"empty sample data", kStereo24, 0, 196608, 0},
+        {"5 frames of 24-bit stereo", kStereo24, 30, 196608, 40},
+        {"5 frames of 16-bit stereo", kStereo16, 20, 131072, 40},
+        {"a trailing partial 24-bit sample", kStereo24, 7, 196608, 8},
+        {"an odd number of 24-bit samples", kStereo24, 9, 196608, 12},
+        {"6-channel 24-bit", {.channels = 6, .rate = 48000, .bits = 24}, 36, 196596, 48},
+        {"mono 16-bit", {.channels = 1, .rate = 8000, .bits = 16}, 6, 131072, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes samples = PatternBytes(c.sampleBytes);
+        Prepare(PlainWav(c.format, samples));
+        MarkLog();
+        form->Button4->SetEnabled(true);
+        Convert(false);
+        const Bytes out = Read(output);
+        ExpectValidOutput(out, c.format.channels, c.format.rate);
+        EXPECT_EQ(out.size(), 46 + c.outputBytes);
+        EXPECT_EQ(Bytes(out.begin() + 46, out.end()), Widened(samples, c.format.bits / 8));
+        const auto lines = RunLines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "RIFF");  // the header is read and logged again
+        EXPECT_EQ(lines[lines.size() - 2], "read_size0= " + std::to_string(c.readSize));
+        EXPECT_EQ(lines.back(), "ファイル書き込み終了");
+        EXPECT_EQ(form->ProgressBar1->Position(), 100);
+        EXPECT_FALSE(form->Button4->Enabled());
+        ASSERT_TRUE(std::filesystem::remove(output));
+    }
+}
+
+TEST_F(ConversionTest, FourChannelsFromStereo) {
+    struct Case {
+        Format format;
+        size_t sampleBytes;
+        size_t frames;
+    };
+    for (const Case& c : {Case{kStereo24, 0, 0}, Case{kStereo24, 30, 5}, Case{kStereo24, 9, 1},
+                          Case{kStereo16, 20, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.format.bits << " bits, " << c.sampleBytes << " bytes");
+        const Bytes samples = PatternBytes(c.sampleBytes);
+        Prepare(PlainWav(c.format, samples));
+        MarkLog();
+        Convert(true);
+        const Bytes out = Read(output);
+        ExpectValidOutput(out, 4, c.format.rate);
+        ASSERT_EQ(out.size(), 46 + c.frames * 16);
+        // "STEREO" (no item picked) repeats the widened left and right samples.
+        const Bytes stereo = Widened(samples, c.format.bits / 8);
+        for (size_t f = 0; f < c.frames; ++f) {
+            const Bytes lr(stereo.begin() + 8 * f, stereo.begin() + 8 * f + 8);
+            Bytes frame = lr;
+            frame.insert(frame.end(), lr.begin(), lr.end());
+            EXPECT_EQ(Bytes(out.begin() + 46 + 16 * f, out.begin() + 62 + 16 * f), frame);
+        }
+        EXPECT_EQ(RunLines().back(), "ファイル書き込み終了");
+        EXPECT_FALSE(form->Button4->Enabled());
+        ASSERT_TRUE(std::filesystem::remove(output));
+    }
+}
+
+TEST_F(ConversionTest, OnlyTheDataChunkIsConverted) {
+    const Bytes samples = PatternBytes(24);
+    Bytes file = PlainWav(kStereo24, samples);
+    const Bytes list = ByteWriter{}.Id("LIST").U32(8).Id("INFO").Id("abcd").bytes;
+    file.insert(file.end(), list.begin(), list.end());
+    Prepare(file);
+    Convert(false);
+    const Bytes out = Read(output);
+    EXPECT_EQ(Bytes(out.begin() + 46, out.end()), Widened(samples, 3));
+
+    // A size field of 0 or 0xFFFFFFFF (as streaming writers leave it) means: to the end.
+    for (uint32_t unknown : {0u, 0xFFFFFFFFu}) {
+        Bytes open = PlainWav(kStereo24, samples);
+        open[40] = unknown & 0xFF;
+        open[41] = open[42] = open[43] = unknown >> 24;
+        Prepare(open, "open.wav");
+        windows.QueueAnswer(vcl::IDYES);
+        Convert(false);
+        EXPECT_EQ(Read(output).size(), 46 + 32u) << unknown;
+    }
+}
+
+TEST_F(ConversionTest, TheAmountComesFromTheOpenInputNotFromTheChoiceBefore) {
+    const Bytes samples = PatternBytes(60);
+    Prepare(PlainWav(kStereo16, samples));
+    windows.QueueDialog(std::nullopt);  // a cancelled choice sets the recorded size to 0
+    windows.Click(*form->Button1);
+    ASSERT_EQ(form->fileSize, 0);
+    Convert(false);
+    EXPECT_EQ(Read(output).size(), 46 + 120u);
+}
+
+TEST_F(ConversionTest, TheLimitCountsWholeBlocks) {
+    // 100000 frames of 16-bit stereo; blocks of 32768 frames.
+    const Bytes samples = PatternBytes(400000);
+    struct Case {
+        uint32_t rate;
+        const char* seconds;
+        size_t frames;
+    };
+    for (const Case& c : {Case{44100, "1", 65536}, Case{32768, "1", 65536},
+                          Case{44100, "3", 100000}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s");
+        for (bool fourChannel : {false, true}) {
+            Format format = kStereo16;
+            format.rate = c.rate;
+            Prepare(PlainWav(format, samples), fourChannel ? "four.wav" : "two.wav");
+            form->CheckBox1->SetChecked(true);
+            form->Edit1->SetText(c.seconds);
+            windows.QueueAnswer(vcl::IDYES);
+            Convert(fourChannel);
+            EXPECT_EQ(Read(output).size(), 46 + c.frames * (fourChannel ? 16 : 8));
+        }
+    }
+}
+
+TEST_F(ConversionTest, TheHeaderDescribesThisRunsInput) {
+    Prepare(PlainWav(kStereo24, PatternBytes(12)));
+    Convert(false);
+    ExpectValidOutput(Read(output), 2, 48000);
+    // Another input of another rate, read only by the conversion itself.
+    Write("in.wav", PlainWav({.channels = 2, .rate = 96000, .bits = 16}, PatternBytes(8)));
+    form->SaveDialog1->SetFileName(Path("second.wav"));
+    form->Button4->SetEnabled(true);
+    Convert(true);
+    ExpectValidOutput(Read(Path("second.wav")), 4, 96000);
+}
+
+TEST_F(ConversionTest, TheOutputIsAValidWavAfterEveryBlock) {
+    Prepare(PlainWav(kStereo24, PatternBytes(6 * 100000)));
+    std::vector<int> progress;
+    windows.OnProgress = [&](int percent) {
+        progress.push_back(percent);
+        SCOPED_TRACE(percent);
+        ExpectValidOutput(Read(output), 2, 48000);
+    };
+    Convert(false);
+    EXPECT_EQ(progress, (std::vector<int>{32, 65, 98, 100}));
+    EXPECT_EQ(Read(output).size(), 46 + 800000u);
+}
+
+TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
+    Prepare(PlainWav(kStereo24, PatternBytes(6 * 100000)));
+    MarkLog();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit small{300000, old.rlim_max};
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool result = form->ConvertToS32();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(RunLines().back(), "出力ファイルの書き込みに失敗しました。エラー");
+    const Bytes out = Read(output);
+    ExpectValidOutput(out, 2, 48000);
+    EXPECT_EQ(out.size(), 46 + 262144u);
+    EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
+    EXPECT_EQ(::fcntl(form->outFd, F_GETFD), -1);
+}
+
+TEST_F(ConversionTest, RefusalsComeBeforeTheOutputIsTouched) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool fourChannel;
+        const char* line;
+    };
+    const Bytes fmt = FmtPayload(kStereo24);
+    const Case cases[] = {
+        {"no data chunk",
+         ByteWriter{}.Id("RIFF").U32(60).Id("WAVE").Id("fmt ").U32(16).Raw(fmt).Id("LIST")
+             .U32(4).Id("abcd").bytes,
+         false, "データチャンクが見つかりません。エラー"},
+        {"fact followed by another chunk",
+         ByteWriter{}.Id("RIFF").U32(60).Id("WAVE").Id("fmt ").U32(16).Raw(fmt).Id("fact")
+             .U32(4).U32(1).Id("LIST").U32(6).Raw(PatternBytes(6)).bytes,
+         false, "データチャンクが見つかりません。エラー"},
+        {"8-bit", PlainWav({.channels = 2, .bits = 8}, PatternBytes(8)), false,
+         "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
+        {"32-bit", PlainWav({.channels = 2, .bits = 32}, PatternBytes(8)), false,
+         "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
+        {"24-bit in 4 bytes", PlainWav({.channels = 2, .bits = 24, .blockAlign = 8}, PatternBytes(8)),
+         false, "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
+        {"no channels", PlainWav({.channels = 0, .bits = 16, .blockAlign = 4}, PatternBytes(8)),
+         false, "チャンネル数が正しくありません。エラー"},
+        {"mono to four channels", PlainWav({.channels = 1, .bits = 16}, PatternBytes(8)), true,
+         "4ch変換はステレオ（2チャンネル）の入力しか選べません。エラー"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes existing = PatternBytes(5);
+        Write("out.wav", existing);
+        ChooseInput(Write("in.wav", c.file));
+        form->SaveDialog1->SetFileName(Path("out.wav"));
+        form->Button4->SetEnabled(true);
+        MarkLog();
+        windows.AnswerQuestionsWith(vcl::IDYES);
+        EXPECT_FALSE(c.fourChannel ? form->ConvertTo4chS32() : form->ConvertToS32());
+        EXPECT_EQ(RunLines().back(), c.line);
+        EXPECT_EQ(Read(Path("out.wav")), existing);
+        EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
+    }
+}
+
+TEST_F(ConversionTest, TheInputIsNeverItsOwnOutput) {
+    const Bytes file = PlainWav(kStereo24, PatternBytes(30));
+    Prepare(file);
+    std::filesystem::create_hard_link(Path("in.wav"), Path("link.wav"));
+    for (const std::string& name : {Path("in.wav"), Path("link.wav")}) {
+        form->SaveDialog1->SetFileName(name);
+        MarkLog();
+        windows.AnswerQuestionsWith(vcl::IDYES);
+        Convert(false);
+        EXPECT_EQ(RunLines().back(), "出力ファイルが入力ファイルと同じです。エラー");
+        EXPECT_EQ(Read(Path("in.wav")), file);
+    }
+}
+
+TEST_F(ConversionTest, AnExistingOutputIsOverwrittenOnlyAfterYes) {
+    Prepare(PlainWav(kStereo24, PatternBytes(30)));
+    Convert(false);
+    const Bytes first = Read(output);
+    const Bytes mine = PatternBytes(7);
+    Write("out.wav", mine);
+    MarkLog();
+    windows.QueueAnswer(vcl::IDNO);
+    Convert(false);
+    EXPECT_EQ(Read(output), mine);
+    EXPECT_EQ(windows.Boxes().back().caption, "確認");
+    EXPECT_EQ(RunLines().back(), "出力ファイルを残すため、変換を中止しました。エラー");
+    windows.QueueAnswer(vcl::IDYES);
+    Convert(false);
+    EXPECT_EQ(Read(output), first);
+}
+
+TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
+    Prepare(PlainWav(kStereo24, PatternBytes(30)), "missing/out.wav");
+    MarkLog();
+    EXPECT_FALSE(form->ConvertToS32());
+    EXPECT_EQ(RunLines().back(), "出力ファイルのオープンに失敗しました。エラー");
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+    EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
+}
+
+TEST_F(ConversionTest, BeforeAnyInputTheConversionReportsTheMissingInput) {
+    form->Button4->SetEnabled(true);
+    Convert(false);
+    EXPECT_EQ(Lines(*form), (std::vector<std::string>{"", "ファイルがオープンできません。エラー"}));
+    EXPECT_FALSE(form->Button4->Enabled());
+}
+
+TEST_F(ConversionTest, OutputsBeyondTheSizeFieldsAreRefusedUnlessTheLimitKeepsThemSmall) {
+    // A sparse 24-bit stereo input of 1.7 GB: four channels would pass 4 GiB.
+    const std::string big = Write("big.wav", PlainWav(kStereo24, {}));
+    ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
+    // Its data size field says 0: everything to the end counts.
+    ChooseInput(big);
+    ChooseOutput(Path("big4.wav"));
+    MarkLog();
+    Convert(true);
+    EXPECT_EQ(RunLines().back(), "出力ファイルが4GBを超えるため変換できません。エラー");
+    EXPECT_FALSE(std::filesystem::exists(Path("big4.wav")));
+
+    form->CheckBox1->SetChecked(true);
+    form->Edit1->SetText("1");
+    ChooseOutput(Path("big4.wav"));
+    Convert(true);
+    EXPECT_EQ(Read(Path("big4.wav")).size(), 46 + 65536 * 16u);
+}
+
+}  // namespace
