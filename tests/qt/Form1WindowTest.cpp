@@ -1,0 +1,302 @@
+// The program's main window on the Qt window system, offscreen: what it shows at start, the
+// warning box before it, and real clicks that reach the form's handlers.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Main1.h"
+#include "ModalWatcher.h"
+#include "vcl/qt/QtWindowSystem.h"
+
+namespace {
+
+const QString kFace = QStringLiteral("ＭＳ Ｐゴシック");
+const QString kWarningTitle = QStringLiteral("ご注意");
+const QString kWarningText = QStringLiteral(
+    "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。");
+
+vcl::QtWindowSystem& Windows() {
+    return static_cast<vcl::QtWindowSystem&>(vcl::Application->Windows());
+}
+
+// Presses OK on the warning box that the form's constructor shows.
+void AcceptWarning(QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+}
+
+QString WidgetText(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) return memo->toPlainText();
+    return {};
+}
+
+// A 44-byte header and four frames of stereo 16-bit PCM at 44100 Hz.
+QByteArray SmallStereoWav() {
+    QByteArray bytes;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [&](uint16_t v) {
+        bytes.append(static_cast<char>(v & 0xff));
+        bytes.append(static_cast<char>(v >> 8));
+    };
+    const uint32_t dataSize = 4 * 4;
+    bytes.append("RIFF");
+    put32(36 + dataSize);
+    bytes.append("WAVE");
+    bytes.append("fmt ");
+    put32(16);
+    put16(1);  // PCM
+    put16(2);  // channels
+    put32(44100);
+    put32(44100 * 4);
+    put16(4);   // block
+    put16(16);  // bits
+    bytes.append("data");
+    put32(dataSize);
+    for (int16_t s : {0, 0, 1000, -1000, 32767, -32768, -1, 1}) put16(static_cast<uint16_t>(s));
+    return bytes;
+}
+
+class Form1Window : public testing::Test {
+protected:
+    void SetUp() override {
+        ModalWatcher warning(AcceptWarning);
+        form = std::make_unique<TForm1>(nullptr);
+        ASSERT_TRUE(warning.Answered());
+        window = Windows().Show(*form);
+    }
+    void TearDown() override {
+        if (form) Windows().Release(*form);
+        form.reset();
+    }
+
+    QWidget* W(const std::string& name) const {
+        auto* control = form->Find<vcl::TControl>(name);
+        return control == nullptr ? nullptr : Windows().WidgetOf(*control);
+    }
+    template <class T>
+    T* W(const std::string& name) const {
+        return qobject_cast<T*>(W(name));
+    }
+
+    std::unique_ptr<TForm1> form;
+    QWidget* window = nullptr;
+};
+
+TEST(Form1Startup, WarningBoxComesBeforeTheWindowIsShown) {
+    ModalWatcher watcher([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), kWarningTitle);
+        EXPECT_EQ(box->text(), kWarningText);
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->buttons().size(), 1);
+        EXPECT_NE(box->button(QMessageBox::Ok), nullptr);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(top != box && top->isVisible())
+                << "visible before the warning was answered: "
+                << top->windowTitle().toStdString();
+        QFontMetrics metrics(box->font());
+        EXPECT_TRUE(metrics.inFont(QChar(0x8CAC)));  // 責
+        AcceptWarning(box);
+    });
+    TForm1 form(nullptr);
+    EXPECT_TRUE(watcher.Answered());
+    EXPECT_EQ(Windows().WindowOf(form), nullptr);
+    Windows().Release(form);
+}
+
+struct ControlLayout {
+    const char* name;
+    const char* widgetClass;
+    const char* text;
+    QRect geometry;
+    int pixelSize;
+    bool enabled;
+};
+
+const ControlLayout kControls[] = {
+    {"Memo1", "QPlainTextEdit", "", {16, 168, 385, 81}, 12, true},
+    {"Button1", "QPushButton", "(1) WAVファイル選ぶ", {16, 8, 129, 25}, 12, true},
+    {"Button2", "QPushButton", "(2)出力ファイルの設定", {16, 40, 129, 25}, 12, false},
+    {"Button3", "QPushButton", "(4)終了", {16, 104, 129, 25}, 12, true},
+    {"Button4", "QPushButton", "(3) S32_LE 4chへ変換", {16, 72, 129, 25}, 12, false},
+    {"ProgressBar1", "QProgressBar", "", {16, 144, 385, 16}, 12, true},
+    {"Label2", "QLabel", "3ch4chの出力内容", {168, 64, 91, 11}, 11, true},
+    {"Label3", "QLabel", "S24_3LE, S16_LEのWAVを入力とする。", {152, 16, 179, 11}, 11, true},
+    {"ComboBox1", "QComboBox", "STEREO", {168, 80, 113, 20}, 12, true},
+    {"CheckBox3", "QCheckBox", "1ch2chは零データにする", {168, 104, 145, 17}, 11, true},
+    {"Button5", "QPushButton", "(3b)S32_LEへ変換", {320, 72, 89, 25}, 11, true},
+    {"Edit1", "QLineEdit", "0", {248, 32, 49, 20}, 12, true},
+    {"CheckBox1", "QCheckBox", "先頭から", {168, 32, 81, 17}, 12, true},
+    {"Label1", "QLabel", "秒のみ変換する", {304, 32, 82, 12}, 12, true},
+};
+
+TEST_F(Form1Window, EveryControlSitsWhereTheLayoutSaysWithItsTextAndFont) {
+    for (const ControlLayout& c : kControls) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = W(c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), c.widgetClass);
+        EXPECT_EQ(widget->parentWidget(), window);
+        EXPECT_EQ(WidgetText(widget), QString(c.text));
+        EXPECT_EQ(widget->geometry(), c.geometry);
+        EXPECT_EQ(widget->isEnabled(), c.enabled);
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(widget->font().family(), kFace);
+        EXPECT_EQ(widget->font().pixelSize(), c.pixelSize);
+
+        // The face does not exist here: what is drawn must be an installed Japanese face.
+        const QFontInfo resolved(widget->font());
+        EXPECT_TRUE(QFontDatabase::writingSystems(resolved.family())
+                        .contains(QFontDatabase::Japanese))
+            << resolved.family().toStdString();
+        EXPECT_TRUE(QFontMetrics(widget->font()).inFont(QChar(0x3042)));  // あ
+    }
+    // Nothing else is a widget of its own: the dialogs are not.
+    EXPECT_EQ(window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+              std::size(kControls));
+}
+
+TEST_F(Form1Window, WindowHasItsCaptionPlaceSizeAndIcon) {
+    EXPECT_EQ(window->windowTitle(), QString(" S24_3LE(3バイト) から S32_LE(4バイト)4chに変換"));
+    EXPECT_TRUE(window->isVisible());
+    // The outer frame is the designed rectangle; the client is what the frame leaves.
+    EXPECT_EQ(window->frameGeometry(), QRect(157, 105, 475, 322));
+    EXPECT_EQ(window->size(), QSize(475, 322).shrunkBy(window->windowHandle()->frameMargins()));
+    EXPECT_NE(window->minimumSize(), window->maximumSize());  // resizable
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+}
+
+TEST_F(Form1Window, ControlsStartInTheirDesignedState) {
+    auto* combo = W<QComboBox>("ComboBox1");
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->currentText(), QString("STEREO"));
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    EXPECT_EQ(items, QStringList({"STEREO", "MONO", "MONO逆位相", "MONO逆位相2"}));
+
+    auto* memo = W<QPlainTextEdit>("Memo1");
+    EXPECT_EQ(memo->document()->blockCount(), 1);
+    EXPECT_EQ(memo->toPlainText(), QString());
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(memo->isReadOnly());
+
+    auto* bar = W<QProgressBar>("ProgressBar1");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+
+    EXPECT_FALSE(W<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(W<QCheckBox>("CheckBox3")->isChecked());
+    EXPECT_EQ(W<QLineEdit>("Edit1")->text(), QString("0"));
+}
+
+TEST_F(Form1Window, TabStopsFollowTheTabOrder) {
+    const std::vector<std::string> expected = {"Memo1",     "Button1",   "Button2", "Button3",
+                                               "Button4",   "ComboBox1", "CheckBox3",
+                                               "Button5",   "Edit1",     "CheckBox1"};
+    std::vector<std::string> chain;
+    QWidget* start = W("Memo1");
+    QWidget* widget = start;
+    do {
+        for (const ControlLayout& c : kControls)
+            if (W(c.name) == widget && (widget->focusPolicy() & Qt::TabFocus))
+                chain.push_back(c.name);
+        widget = widget->nextInFocusChain();
+    } while (widget != start && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
+}
+
+TEST_F(Form1Window, ChoosingAWavFileLogsItsHeaderAndEnablesTheOutputButton) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("入力.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SmallStereoWav());
+    file.close();
+
+    ModalWatcher open([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString("Open a wav file"));
+        ChooseFile(dialog, path);
+    });
+    QTest::mouseClick(W("Button1"), Qt::LeftButton);
+    ASSERT_TRUE(open.Answered());
+
+    const QStringList shown = W<QPlainTextEdit>("Memo1")->toPlainText().split('\n');
+    for (const char* line : {"RIFF", "WAVE", "+sub chanck 1", "fmt ", " channel=2", " nbit=16"})
+        EXPECT_TRUE(shown.contains(QString(line))) << line;
+    QStringList held;
+    for (const std::string& line : form->Memo1->Lines->Lines()) held << QString::fromStdString(line);
+    EXPECT_EQ(shown, held);
+    EXPECT_TRUE(W("Button2")->isEnabled());
+    EXPECT_EQ(form->OpenDialog1->FileName(), QFile::encodeName(path).toStdString());
+}
+
+TEST_F(Form1Window, HandlerExceptionShowsAnErrorBoxAndTheWindowGoesOn) {
+    auto* limit = W<QCheckBox>("CheckBox1");
+    QTest::mouseClick(limit, Qt::LeftButton, {}, QPoint(6, limit->height() / 2));
+    ASSERT_TRUE(form->CheckBox1->Checked());
+    auto* seconds = W<QLineEdit>("Edit1");
+    QTest::keyClick(seconds, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(seconds, "abc");
+    ASSERT_EQ(form->Edit1->Text(), "abc");
+
+    ModalWatcher error([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString("'abc' is not a valid floating point value"));
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(W("Button5"), Qt::LeftButton);
+    EXPECT_TRUE(error.Answered());
+
+    // The program goes on: the window is still there and still takes input.
+    EXPECT_TRUE(window->isVisible());
+    QTest::mouseClick(limit, Qt::LeftButton, {}, QPoint(6, limit->height() / 2));
+    EXPECT_FALSE(form->CheckBox1->Checked());
+}
+
+TEST_F(Form1Window, ExitButtonClosesTheWindowAndEndsRun) {
+    window->hide();
+    QTimer::singleShot(0, [this] { QTest::mouseClick(W("Button3"), Qt::LeftButton); });
+    Windows().Run(*form);  // returns once the loop has ended
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
