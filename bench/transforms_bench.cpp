@@ -31,18 +31,26 @@ const char* PathName(conv::ExpandPath p) {
     return "?";
 }
 
+// The baseline: a copy of the output's size. The second argument shifts the destination
+// from the source's alignment; some copy routines are much slower when the two are aligned
+// alike modulo 4 KiB, so both are shown.
 void Memcpy(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
+    const size_t shift = static_cast<size_t>(state.range(1));
     std::vector<uint8_t> src = RandomBuffer(bytes);
-    std::vector<uint8_t> dst(bytes);
+    std::vector<uint8_t> dst(bytes + shift);
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), bytes);
+        std::memcpy(dst.data() + shift, src.data(), bytes);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(Memcpy)->Arg(4 * kBlockSamples)->Arg(16 * kBlockFrames);
+BENCHMARK(Memcpy)
+    ->Args({4 * kBlockSamples, 0})
+    ->Args({4 * kBlockSamples, 64})
+    ->Args({16 * kBlockFrames, 0})
+    ->Args({16 * kBlockFrames, 64});
 
 template <typename Fn>
 void RunS32(benchmark::State& state, int width, Fn fn) {

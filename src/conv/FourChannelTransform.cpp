@@ -126,10 +126,14 @@ void FourChScalar(uint8_t* buffer, size_t frames) {
             uint32_t wl;
             uint32_t wr;
             if constexpr (SampleBytes == 3) {
-                uint64_t v = 0;
-                std::memcpy(&v, in, 6);
-                wl = static_cast<uint32_t>(v << 8) & 0xFFFFFF00u;
-                wr = static_cast<uint32_t>(v >> 16) & 0xFFFFFF00u;
+                // Bytes 0..3 and 4..5 as two plain loads (a 6-byte copy into one word would
+                // go through memory and stall the reload).
+                uint32_t low;
+                uint16_t high;
+                std::memcpy(&low, in, 4);
+                std::memcpy(&high, in + 4, 2);
+                wl = low << 8;
+                wr = ((low >> 24) << 8) | (uint32_t{high} << 16);
             } else {
                 uint32_t v;
                 std::memcpy(&v, in, 4);
@@ -156,9 +160,22 @@ void FourChScalar(uint8_t* buffer, size_t frames) {
 
 #if CONV_X86_PATHS
 
+// Negates the lanes of [M0, M0, M1, M1] that carry the inverted sample (the second of each
+// pair for MonoInverted, the first for MonoInverted2). -(-2^31) wraps to -2^31; the equality
+// mask (-1) on exactly those lanes turns it into 2^31 - 1. The other lanes compare with 1,
+// which a mono sample (a multiple of 128) never is.
+template <int Mode>
+__attribute__((target("ssse3"))) inline __m128i NegateInvertedLanes(__m128i mono) {
+    const __m128i sign = Mode == MonoInverted ? _mm_setr_epi32(1, -1, 1, -1)
+                                              : _mm_setr_epi32(-1, 1, -1, 1);
+    const __m128i wrapAt = Mode == MonoInverted ? _mm_setr_epi32(1, INT32_MIN, 1, INT32_MIN)
+                                                : _mm_setr_epi32(INT32_MIN, 1, INT32_MIN, 1);
+    return _mm_add_epi32(_mm_sign_epi32(mono, sign), _mm_cmpeq_epi32(mono, wrapAt));
+}
+
 // Two frames' widened samples x = [WL0, WR0, WL1, WR1] become the two 16-byte output frames.
 template <int Mode, bool Zero>
-inline void StoreTwoFrames(uint8_t* out, __m128i x) {
+__attribute__((target("ssse3"))) inline void StoreTwoFrames(uint8_t* out, __m128i x) {
     const __m128i front = Zero ? _mm_setzero_si128() : x;
     __m128i back;
     if constexpr (Mode == Stereo) {
@@ -170,14 +187,7 @@ inline void StoreTwoFrames(uint8_t* out, __m128i x) {
         if constexpr (Mode == Mono) {
             back = mono;
         } else {
-            // Negate the lanes that carry the inverted sample; -(-2^31) wraps to -2^31 and the
-            // equality mask (-1) turns it into 2^31 - 1.
-            const __m128i negate = Mode == MonoInverted ? _mm_setr_epi32(0, -1, 0, -1)
-                                                        : _mm_setr_epi32(-1, 0, -1, 0);
-            const __m128i flipped = _mm_sub_epi32(_mm_xor_si128(mono, negate), negate);
-            const __m128i wrapped = _mm_and_si128(
-                _mm_cmpeq_epi32(mono, _mm_set1_epi32(INT32_MIN)), negate);
-            back = _mm_add_epi32(flipped, wrapped);
+            back = NegateInvertedLanes<Mode>(mono);
         }
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(front, back));
@@ -229,8 +239,9 @@ __attribute__((target("ssse3"))) void FourCh16Ssse3(uint8_t* buffer, size_t fram
     FourChScalar<Mode, Zero, 2>(buffer, k);
 }
 
-// Four frames' widened samples [f0 | f1 || f2 | f3] become the four output frames: the
-// in-lane work yields [f0 | f2] and [f1 | f3], which the final lane permutes put in order.
+// Four frames' widened samples, arranged as [f0, f2 | f1, f3] (frame = WL, WR), become the
+// four output frames. That arrangement makes the in-lane 64-bit interleave yield [f0 | f1]
+// and [f2 | f3], frames in order, with no lane crossing after the arithmetic.
 template <int Mode, bool Zero>
 __attribute__((target("avx2"))) inline void StoreFourFrames(uint8_t* out, __m256i x) {
     const __m256i front = Zero ? _mm256_setzero_si256() : x;
@@ -244,27 +255,32 @@ __attribute__((target("avx2"))) inline void StoreFourFrames(uint8_t* out, __m256
         if constexpr (Mode == Mono) {
             back = mono;
         } else {
-            const __m256i negate = Mode == MonoInverted
-                                       ? _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1)
-                                       : _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
-            const __m256i flipped = _mm256_sub_epi32(_mm256_xor_si256(mono, negate), negate);
-            const __m256i wrapped = _mm256_and_si256(
-                _mm256_cmpeq_epi32(mono, _mm256_set1_epi32(INT32_MIN)), negate);
-            back = _mm256_add_epi32(flipped, wrapped);
+            // Raising -2^31 to -(2^31 - 1) on the lanes to be negated makes their negation
+            // saturate; the bound -2^31 leaves the other lanes as they are.
+            const __m256i floor = Mode == MonoInverted
+                                      ? _mm256_setr_epi32(INT32_MIN, -INT32_MAX, INT32_MIN,
+                                                          -INT32_MAX, INT32_MIN, -INT32_MAX,
+                                                          INT32_MIN, -INT32_MAX)
+                                      : _mm256_setr_epi32(-INT32_MAX, INT32_MIN, -INT32_MAX,
+                                                          INT32_MIN, -INT32_MAX, INT32_MIN,
+                                                          -INT32_MAX, INT32_MIN);
+            const __m256i sign = Mode == MonoInverted
+                                     ? _mm256_setr_epi32(1, -1, 1, -1, 1, -1, 1, -1)
+                                     : _mm256_setr_epi32(-1, 1, -1, 1, -1, 1, -1, 1);
+            back = _mm256_sign_epi32(_mm256_max_epi32(mono, floor), sign);
         }
     }
-    const __m256i evenFrames = _mm256_unpacklo_epi64(front, back);  // f0, f2
-    const __m256i oddFrames = _mm256_unpackhi_epi64(front, back);   // f1, f3
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_permute2x128_si256(evenFrames, oddFrames, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                        _mm256_permute2x128_si256(evenFrames, oddFrames, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi64(front, back));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_unpackhi_epi64(front, back));
 }
 
-__attribute__((target("avx2"))) inline __m256i Widen24x8(__m256i v, __m256i lanes) {
-    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10,
-                                            11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9,
-                                            10, 11);
+// Four packed 24-bit frames become [f0, f2 | f1, f3] widened: the 32-bit lanes `lanes` of v
+// bring frames 0 and 2 (at bytes 0..5 and 8..13) into the low half and frames 1 and 3 (at
+// bytes 2..7 and 10..15) into the high half; the byte shuffle widens each sample.
+__attribute__((target("avx2"))) inline __m256i Widen24Frames(__m256i v, __m256i lanes) {
+    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12,
+                                            13, -1, 2, 3, 4, -1, 5, 6, 7, -1, 10, 11, 12, -1,
+                                            13, 14, 15);
     return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, lanes), spread);
 }
 
@@ -272,31 +288,35 @@ __attribute__((target("avx2"))) inline __m256i Widen24x8(__m256i v, __m256i lane
 template <int Mode, bool Zero>
 __attribute__((target("avx2"))) void FourCh24Avx2(uint8_t* buffer, size_t frames) {
     size_t k = frames;
-    const __m256i front = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);  // bytes 0..23 of a load
-    const __m256i back = _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0);   // bytes 8..31 of a load
+    // Frames 0..3 at bytes 0..23 of the first load, frames 4..7 at bytes 8..31 of the second.
+    const __m256i front = _mm256_setr_epi32(0, 1, 3, 4, 1, 2, 4, 5);
+    const __m256i back = _mm256_setr_epi32(2, 3, 5, 6, 3, 4, 6, 7);
     for (; k >= 8; k -= 8) {
         const uint8_t* in = buffer + 6 * (k - 8);
         uint8_t* out = buffer + 16 * (k - 8);
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16));
-        const __m256i x0 = Widen24x8(v0, front);
-        const __m256i x1 = Widen24x8(v1, back);
+        const __m256i x0 = Widen24Frames(v0, front);
+        const __m256i x1 = Widen24Frames(v1, back);
         StoreFourFrames<Mode, Zero>(out, x0);
         StoreFourFrames<Mode, Zero>(out + 64, x1);
     }
     FourCh24Ssse3<Mode, Zero>(buffer, k);
 }
 
-// Eight frames (one 32-byte load) per group, widened as in the same-channel expansion.
+// Eight frames (one 32-byte load) per group. Putting the frames in the order 0, 2, 4, 6 |
+// 1, 3, 5, 7 lets the in-lane interleave with zero words widen them into [f0, f2 | f1, f3]
+// and [f4, f6 | f5, f7].
 template <int Mode, bool Zero>
 __attribute__((target("avx2"))) void FourCh16Avx2(uint8_t* buffer, size_t frames) {
     size_t k = frames;
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     for (; k >= 8; k -= 8) {
         const uint8_t* in = buffer + 4 * (k - 8);
         uint8_t* out = buffer + 16 * (k - 8);
-        const __m256i v = _mm256_permute4x64_epi64(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), 0xD8);
+        const __m256i v = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), order);
         StoreFourFrames<Mode, Zero>(out, _mm256_unpacklo_epi16(zero, v));
         StoreFourFrames<Mode, Zero>(out + 64, _mm256_unpackhi_epi16(zero, v));
     }

@@ -184,11 +184,14 @@ TEST(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
 // Runs every supported path on a copy of `input` and compares it with the reference.
 void ExpectPathsEqualReference(const Bytes& input, size_t frames, int width,
                                const FourChannelOptions& options, const std::string& what) {
-    Bytes expected = input;
+    // Reused between calls: the exhaustive tests pass many large chunks.
+    static Bytes expected;
+    static Bytes actual;
+    expected = input;
     conv::ExpandTo4chReference(expected.data(), frames, width, options);
     for (ExpandPath p : conv_test::kAllPaths) {
         if (!conv::ExpandPathSupported(p)) continue;
-        Bytes actual = input;
+        actual = input;
         conv::ExpandTo4chUsing(p, actual.data(), frames, width, options);
         if (expected != actual) {
             size_t at = 0;
