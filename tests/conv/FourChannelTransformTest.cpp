@@ -182,25 +182,28 @@ TEST(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
 }
 
 // Runs every supported path on a copy of `input` and compares it with the reference.
+// `offset` moves the buffer's start off its allocation's alignment.
 void ExpectPathsEqualReference(const Bytes& input, size_t frames, int width,
-                               const FourChannelOptions& options, const std::string& what) {
+                               const FourChannelOptions& options, const std::string& what,
+                               size_t offset = 0) {
     // Reused between calls: the exhaustive tests pass many large chunks.
     static Bytes expected;
     static Bytes actual;
     expected = input;
-    conv::ExpandTo4chReference(expected.data(), frames, width, options);
+    conv::ExpandTo4chReference(expected.data() + offset, frames, width, options);
     for (ExpandPath p : conv_test::kAllPaths) {
         if (!conv::ExpandPathSupported(p)) continue;
         actual = input;
-        conv::ExpandTo4chUsing(p, actual.data(), frames, width, options);
+        conv::ExpandTo4chUsing(p, actual.data() + offset, frames, width, options);
         if (expected != actual) {
             size_t at = 0;
             while (expected[at] == actual[at]) ++at;
-            const size_t frame = at / 16;
+            const size_t frame = at < offset ? 0 : (at - offset) / 16;
+            const size_t from = std::min(offset + 16 * frame, expected.size() - 16);
             FAIL() << conv_test::PathName(p) << ", " << what << ", mode " << options.ch34Mode
-                   << (options.zeroCh12 ? ", ch1/2 zero" : "") << ": frame " << frame
-                   << " gives " << Hex(&actual[16 * frame], 16) << ", reference "
-                   << Hex(&expected[16 * frame], 16);
+                   << (options.zeroCh12 ? ", ch1/2 zero" : "") << ": byte " << at
+                   << ", frame " << frame << " gives " << Hex(&actual[from], 16)
+                   << ", reference " << Hex(&expected[from], 16);
         }
     }
 }
@@ -248,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<2>(info.param) ? "_zero12" : "");
     });
 
-// Random input of many lengths, with random bytes past the input and a guard past the output.
+// Random input of many lengths, with random bytes past the input and a guard past the
+// output, at an aligned and an odd start.
 TEST(ExpandTo4ch, PathsEqualReferenceOnRandomBuffers) {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 100; ++n) lengths.push_back(n);
@@ -256,13 +260,19 @@ TEST(ExpandTo4ch, PathsEqualReferenceOnRandomBuffers) {
     lengths.push_back(32768 + 5);
     for (int width : {2, 3}) {
         for (size_t n : lengths) {
-            const Bytes input = conv_test::RandomBytes(16 * n + 24, static_cast<uint32_t>(n * 3 + width));
-            for (int mode : kModes) {
-                for (bool zero : {false, true}) {
-                    ExpectPathsEqualReference(input, n, width, {zero, mode},
-                                              std::to_string(n) + " random frames of width " +
-                                                  std::to_string(width));
-                    if (HasFailure()) return;
+            for (size_t offset : {size_t{0}, size_t{5}}) {
+                if (offset && n > 100) continue;
+                const Bytes input = conv_test::RandomBytes(
+                    offset + 16 * n + 24, static_cast<uint32_t>(n * 3 + width + offset));
+                for (int mode : kModes) {
+                    for (bool zero : {false, true}) {
+                        ExpectPathsEqualReference(input, n, width, {zero, mode},
+                                                  std::to_string(n) + " random frames of width " +
+                                                      std::to_string(width) + " at offset " +
+                                                      std::to_string(offset),
+                                                  offset);
+                        if (HasFailure()) return;
+                    }
                 }
             }
         }

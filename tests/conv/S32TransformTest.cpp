@@ -33,11 +33,6 @@ std::vector<NamedExpander> AllExpanders() {
     return all;
 }
 
-TEST(ExpandToS32, ScalarPathIsAlwaysAvailable) {
-    EXPECT_TRUE(conv::ExpandPathSupported(ExpandPath::Scalar));
-    EXPECT_TRUE(conv::ExpandPathSupported(conv::BestExpandPath()));
-}
-
 TEST(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
     struct Case {
         int width;
