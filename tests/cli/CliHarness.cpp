@@ -1,0 +1,342 @@
+#include "CliHarness.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace cli_test {
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+    std::vector<char*> result;
+    for (const auto& a : argv) result.push_back(const_cast<char*>(a.c_str()));
+    result.push_back(nullptr);
+    return result;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const std::vector<char*>& argv, const RunOptions& options) {
+    if (options.ignoreSigxfsz) ::signal(SIGXFSZ, SIG_IGN);
+    if (options.fileSizeLimit) {
+        const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (options.unprivileged) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(126);
+    }
+    ::execv(argv[0], argv.data());
+    const char message[] = "exec failed\n";
+    (void)!::write(2, message, sizeof message - 1);
+    ::_exit(127);
+}
+
+void RecordStatus(int status, RunResult& result) {
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+const std::string& Tool(const char* path, const char* name) {
+    static std::map<std::string, std::string> found;
+    std::string& entry = found[name];
+    if (entry.empty()) {
+        entry = path;
+        if (entry.empty() || entry.find("NOTFOUND") != std::string::npos ||
+            ::access(entry.c_str(), X_OK) != 0)
+            ADD_FAILURE() << name << " was not found when the build was configured (" << path
+                          << "); install it and configure again";
+    }
+    return entry;
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+    RunResult result;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    const std::vector<char*> args = ArgvOf(argv);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ExecChild(args, options);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        ::close(out[0]);
+        ::close(err[0]);
+        return result;
+    }
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    RecordStatus(status, result);
+    return result;
+}
+
+RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> argv{CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, options);
+}
+
+pid_t SpawnCli(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<char*> argvp = ArgvOf(argv);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ExecChild(argvp, RunOptions{});
+    }
+    return pid;
+}
+
+const std::string& Sox() { return Tool(SOX_PATH, "sox"); }
+const std::string& Soxi() { return Tool(SOXI_PATH, "soxi"); }
+const std::string& Ffmpeg() { return Tool(FFMPEG_PATH, "ffmpeg"); }
+const std::string& Ffprobe() { return Tool(FFPROBE_PATH, "ffprobe"); }
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "s32conv-cli-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        return;
+    }
+    path_ = pattern;
+    ::chmod(path_.c_str(), 0777);
+}
+
+TempDir::~TempDir() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) ADD_FAILURE() << "cannot read " << path;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    for (const auto& l : Lines(text))
+        if (l == line) return true;
+    return false;
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+    if (at + 4 > b.size()) return 0xDEADBEEF;
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+uint16_t Le16(const Bytes& b, size_t at) {
+    if (at + 2 > b.size()) return 0xBEEF;
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+void PutLe32(Bytes& b, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+Bytes DataChunk(const Bytes& wav) {
+    size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        const std::string id(wav.begin() + at, wav.begin() + at + 4);
+        const uint32_t size = Le32(wav, at + 4);
+        if (id == "data") {
+            const size_t end = std::min(wav.size(), at + 8 + size);
+            return Bytes(wav.begin() + at + 8, wav.begin() + end);
+        }
+        at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data chunk";
+    return {};
+}
+
+void ExpectOutputHeader(const Bytes& file, int channels, int rate) {
+    ASSERT_GE(file.size(), 46u);
+    const std::string text(file.begin(), file.begin() + 46);
+    EXPECT_EQ(text.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
+    EXPECT_EQ(text.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le32(file, 16), 18u) << "fmt size";
+    EXPECT_EQ(Le16(file, 20), 1) << "format tag";
+    EXPECT_EQ(Le16(file, 22), channels);
+    EXPECT_EQ(Le32(file, 24), static_cast<uint32_t>(rate));
+    EXPECT_EQ(Le32(file, 28), static_cast<uint32_t>(rate * 4 * channels)) << "bytes per second";
+    EXPECT_EQ(Le16(file, 32), channels * 4) << "block align";
+    EXPECT_EQ(Le16(file, 34), 32) << "bits per sample";
+    EXPECT_EQ(Le16(file, 36), 0) << "cbSize";
+    EXPECT_EQ(text.substr(38, 4), "data");
+    EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
+}
+
+void ExpectConsistentSizes(const Bytes& file) {
+    ASSERT_GE(file.size(), 46u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
+    EXPECT_EQ(std::string(file.begin() + 38, file.begin() + 42), "data");
+    EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
+    EXPECT_EQ((file.size() - 46) % 4, 0u) << "a partial sample";
+}
+
+std::string Mismatch(const Bytes& ours, const Bytes& peer) {
+    const size_t n = std::min(ours.size(), peer.size());
+    size_t at = 0;
+    while (at < n && ours[at] == peer[at]) ++at;
+    if (at == n && ours.size() == peer.size()) return "";
+    std::ostringstream s;
+    s << "ours " << ours.size() << " bytes, peer " << peer.size() << " bytes";
+    if (at < n) {
+        const size_t sample = at / 4;
+        auto word = [&](const Bytes& b) {
+            const size_t start = sample * 4;
+            return start + 4 <= b.size() ? static_cast<int32_t>(Le32(b, start)) : 0;
+        };
+        s << "; first difference in 32-bit sample " << sample << ": ours " << word(ours)
+          << ", peer " << word(peer);
+    }
+    return s.str();
+}
+
+std::string Describe(const NoiseSpec& spec) {
+    std::ostringstream s;
+    s << (spec.maker == Maker::Sox ? "sox" : "ffmpeg") << '_' << spec.bits << "bit_"
+      << spec.channels << "ch_" << spec.rate;
+    return s.str();
+}
+
+void MakeNoise(const NoiseSpec& spec, const std::string& path) {
+    const std::string seconds = std::to_string(spec.seconds);
+    const std::string rate = std::to_string(spec.rate);
+    RunResult r;
+    if (spec.maker == Maker::Sox) {
+        r = Run({Sox(), "-R", "-D", "-n", "-r", rate, "-c", std::to_string(spec.channels), "-b",
+                 std::to_string(spec.bits), "-e", spec.bits == 8 ? "unsigned-integer" : "signed-integer",
+                 path, "synth", seconds, "whitenoise", "vol", "0.5"});
+    } else {
+        // One noise source per channel, each with its own seed, merged into one stream.
+        auto source = [&](int c) {
+            return "anoisesrc=d=" + seconds + ":r=" + rate + ":a=0.5:seed=" + std::to_string(c + 1);
+        };
+        std::string graph = source(0);
+        if (spec.channels > 1) {
+            graph += "[n0];";
+            for (int c = 1; c < spec.channels; ++c)
+                graph += source(c) + "[n" + std::to_string(c) + "];";
+            for (int c = 0; c < spec.channels; ++c) graph += "[n" + std::to_string(c) + "]";
+            graph += "amerge=inputs=" + std::to_string(spec.channels);
+        }
+        const std::string codec = spec.bits == 8 ? "pcm_u8" : "pcm_s" + std::to_string(spec.bits) + "le";
+        r = Run({Ffmpeg(), "-nostdin", "-loglevel", "error", "-y", "-filter_complex", graph, "-c:a",
+                 codec, path});
+    }
+    ASSERT_EQ(r.exitCode, 0) << Describe(spec) << ": " << r.err;
+}
+
+Bytes SoxS32(const std::string& path, const std::vector<std::string>& effects) {
+    std::vector<std::string> argv{Sox(), "-D", path, "-t", "raw", "-b", "32", "-e", "signed-integer",
+                                  "-L", "-"};
+    argv.insert(argv.end(), effects.begin(), effects.end());
+    const RunResult r = Run(argv);
+    EXPECT_EQ(r.exitCode, 0) << "sox " << path << ": " << r.err;
+    return Bytes(r.out.begin(), r.out.end());
+}
+
+Bytes FfmpegS32(const std::string& path) {
+    const RunResult r = Run({Ffmpeg(), "-nostdin", "-loglevel", "error", "-i", path, "-f", "s32le",
+                             "-c:a", "pcm_s32le", "-"});
+    EXPECT_EQ(r.exitCode, 0) << "ffmpeg " << path << ": " << r.err;
+    return Bytes(r.out.begin(), r.out.end());
+}
+
+std::string SoxiField(const std::string& path, char letter) {
+    const RunResult r = Run({Soxi(), std::string("-") + letter, path});
+    EXPECT_EQ(r.exitCode, 0) << "soxi " << path << ": " << r.err;
+    return Trim(r.out);
+}
+
+std::map<std::string, std::string> FfprobeStream(const std::string& path) {
+    const RunResult r =
+        Run({Ffprobe(), "-v", "error", "-show_streams", "-of", "default=noprint_wrappers=1", path});
+    EXPECT_EQ(r.exitCode, 0) << "ffprobe " << path << ": " << r.err;
+    std::map<std::string, std::string> fields;
+    for (const auto& line : Lines(r.out)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) fields.emplace(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return fields;
+}
+
+}  // namespace cli_test

@@ -1,0 +1,108 @@
+// What the command-line tests share: running programs (the tool and its peers sox and
+// ffmpeg) with their output captured, scratch directories, and reading WAV files.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult {
+    int exitCode = -1;  // -1 when the program did not exit by itself
+    int signal = 0;     // the signal that ended it, if any
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child
+    bool ignoreSigxfsz = false;           // the child starts with SIGXFSZ ignored
+    bool unprivileged = false;            // the child runs as uid/gid 65534
+};
+
+// Runs argv[0] (a path) with the arguments that follow, waits for it and returns its
+// status and everything it wrote on stdout and stderr.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+// Runs s32conv-cli with `args`.
+RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options = {});
+// Starts s32conv-cli with `args`, stdout and stderr going nowhere; returns its pid.
+pid_t SpawnCli(const std::vector<std::string>& args);
+
+// The peers, as found when the build was configured.
+const std::string& Sox();
+const std::string& Soxi();
+const std::string& Ffmpeg();
+const std::string& Ffprobe();
+
+// A fresh directory (mode 0777, so that an unprivileged child can work in it), removed
+// with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+bool Exists(const std::string& path);
+std::vector<std::string> Lines(const std::string& text);
+bool HasLine(const std::string& text, const std::string& line);
+
+uint32_t Le32(const Bytes& b, size_t at);
+uint16_t Le16(const Bytes& b, size_t at);
+void PutLe32(Bytes& b, size_t at, uint32_t value);
+
+// The payload of the "data" chunk, found by walking the chunks of a RIFF file; empty and
+// a gtest failure when there is none.
+Bytes DataChunk(const Bytes& wav);
+
+// The 46-byte header of our output, field by field, for a file whose size is its length.
+void ExpectOutputHeader(const Bytes& file, int channels, int rate);
+// RIFF size = length - 8, data size = length - 46, whole 32-bit samples.
+void ExpectConsistentSizes(const Bytes& file);
+
+// "" when equal; otherwise the sizes or the first differing 32-bit sample, so that a
+// failure does not print megabytes.
+std::string Mismatch(const Bytes& ours, const Bytes& peer);
+
+// Inputs written by a peer.
+enum class Maker { Sox, Ffmpeg };
+struct NoiseSpec {
+    Maker maker = Maker::Sox;
+    int bits = 24;  // 8, 16, 24 or 32 (integer samples)
+    int channels = 2;
+    int rate = 48000;
+    double seconds = 3;
+};
+std::string Describe(const NoiseSpec& spec);
+inline void PrintTo(const NoiseSpec& spec, std::ostream* os) { *os << Describe(spec); }
+// Writes white noise as `spec` says to `path` (channels of different noise).
+void MakeNoise(const NoiseSpec& spec, const std::string& path);
+
+// The samples of `path` as sox produces them: 32-bit signed little-endian raw, after the
+// effects in `effects` (e.g. {"remix", "1", "2", "1", "2"}), without dither.
+Bytes SoxS32(const std::string& path, const std::vector<std::string>& effects = {});
+// The samples of `path` as ffmpeg decodes them to 32-bit signed little-endian raw.
+Bytes FfmpegS32(const std::string& path);
+// soxi -<letter> on `path`, trimmed.
+std::string SoxiField(const std::string& path, char letter);
+// The key=value lines of `ffprobe -show_streams` for the first stream.
+std::map<std::string, std::string> FfprobeStream(const std::string& path);
+
+}  // namespace cli_test

@@ -1,0 +1,139 @@
+// The length limit as -t sets it, and chunks that follow the sample data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "CliHarness.h"
+
+namespace cli_test {
+namespace {
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+
+std::vector<std::string> Remix1212(bool four) {
+    return four ? std::vector<std::string>{"remix", "1", "2", "1", "2"} : std::vector<std::string>{};
+}
+
+// --- The length limit -----------------------------------------------------------------------
+
+struct LimitCase {
+    const char* name;
+    NoiseSpec spec;
+    std::vector<std::string> options;  // -t and the rest
+    size_t frames;                     // what the output holds
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class LengthLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LengthLimit, StopsAfterTheBlockThatPassesIt) {
+    const LimitCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise(c.spec, input);
+    const bool four = std::find(c.options.begin(), c.options.end(), "-4") != c.options.end();
+    const int channels = four ? 4 : 2;
+
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", output, input});
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
+
+    const Bytes file = ReadFile(output);
+    ExpectOutputHeader(file, channels, c.spec.rate);
+    EXPECT_EQ(file.size() - 46, c.frames * channels * 4);
+    EXPECT_EQ(SoxiField(output, 's'), std::to_string(c.frames));
+    Bytes peer = SoxS32(input, Remix1212(four));
+    peer.resize(std::min(peer.size(), c.frames * channels * 4));
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), peer), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LengthLimit,
+    ::testing::Values(
+        // 44100 frames end within the second block of 32768.
+        LimitCase{"OneSecond16", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "1"}, 65536},
+        LimitCase{"OneSecond24FourChannel", {Maker::Sox, 24, 2, 44100, 3}, {"-4", "-t", "1"}, 65536},
+        LimitCase{"TwoSeconds24", {Maker::Ffmpeg, 24, 2, 44100, 3}, {"--seconds", "2"}, 98304},
+        // Longer than the input: all of it.
+        LimitCase{"BeyondTheEnd", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "10"}, 132300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BadLimit : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadLimit, IsRefusedBeforeAnOutputExists) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"-t", "abc", input});
+
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("'abc' is not a valid floating point value"), std::string::npos) << r.err;
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, BadLimit,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"-4"}));
+
+// --- A chunk after the samples --------------------------------------------------------------
+
+struct TrailingCase {
+    const char* name;
+    NoiseSpec spec;
+    bool four;
+};
+
+void PrintTo(const TrailingCase& c, std::ostream* os) { *os << c.name; }
+
+class TrailingChunk : public ::testing::TestWithParam<TrailingCase> {};
+
+TEST_P(TrailingChunk, IsNotConverted) {
+    const TrailingCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise(c.spec, input);
+    Bytes wav = ReadFile(input);
+    const size_t frames = DataChunk(wav).size() / (c.spec.bits / 8 * 2);
+    using namespace std::string_literals;
+    const std::string list = "LIST\x1a\0\0\0INFOISFT\x0e\0\0\0trailing test\0"s;
+    ASSERT_EQ(list.size(), 8u + 26u);
+    wav.insert(wav.end(), list.begin(), list.end());
+    PutLe32(wav, 4, static_cast<uint32_t>(wav.size() - 8));
+    WriteFile(input, wav);
+    const Bytes peer = SoxS32(input, Remix1212(c.four));
+    ASSERT_EQ(peer.size(), frames * (c.four ? 16 : 8)) << "sox does not take the file as intended";
+
+    std::vector<std::string> args;
+    if (c.four) args.push_back("-4");
+    args.insert(args.end(), {"-o", output, input});
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    const Bytes file = ReadFile(output);
+    ExpectOutputHeader(file, c.four ? 4 : 2, c.spec.rate);
+    EXPECT_EQ(Le32(file, 42), frames * (c.four ? 16 : 8));
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()), peer), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrailingChunk,
+    ::testing::Values(TrailingCase{"Sox16", {Maker::Sox, 16, 2, 44100, 1}, false},
+                      TrailingCase{"Sox24WithFact", {Maker::Sox, 24, 2, 48000, 1}, false},
+                      TrailingCase{"Ffmpeg24FourChannel", {Maker::Ffmpeg, 24, 2, 48000, 1}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,296 @@
+// The output file when things go wrong: a run killed partway, a write that fails, an output
+// that already exists, and an output that is the input under another name.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "CliHarness.h"
+
+namespace cli_test {
+namespace {
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+
+off_t SizeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// What a conversion of a stereo input writes per block of 32768 frames, and sox's samples
+// for the same conversion.
+struct Layout {
+    const char* name;
+    std::vector<std::string> options;
+    int outChannels;
+    std::vector<std::string> remix;  // for sox
+};
+
+const Layout kLayouts[] = {
+    {"SameChannel", {}, 2, {}},
+    {"FourChannel", {"-4"}, 4, {"remix", "1", "2", "1", "2"}},
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
+size_t BlockBytes(const Layout& layout) { return 32768u * layout.outChannels * 4; }
+
+bool IsPrefix(const Bytes& part, const Bytes& whole, size_t from) {
+    return part.size() - std::min(part.size(), from) <= whole.size() &&
+           std::equal(part.begin() + std::min(part.size(), from), part.end(), whole.begin());
+}
+
+// --- Killed partway -------------------------------------------------------------------------
+
+class KilledPartway : public ::testing::TestWithParam<Layout> {};
+
+// The header is rewritten after every block, so a kill between blocks leaves a valid WAV of
+// the blocks so far. A kill can also land while a block's bytes are being written; then
+// the header still describes the blocks before it, and at most one block's bytes follow.
+TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
+    const Layout& layout = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("long.wav");
+    const std::string output = dir.File("long_s32.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 60}, input);
+    const Bytes peer = SoxS32(input, layout.remix);
+    const size_t block = BlockBytes(layout);
+    const off_t finalSize = static_cast<off_t>(46 + peer.size());
+
+    std::mt19937 rng(1234);
+    int caughtBetweenBlocks = 0, caughtInBlock = 0, attempts = 0;
+    for (; attempts < 40 && caughtBetweenBlocks < 3; ++attempts) {
+        ::unlink(output.c_str());
+        std::vector<std::string> args = layout.options;
+        args.insert(args.end(), {"-q", "-o", output, input});
+        const pid_t pid = SpawnCli(args);
+        ASSERT_GT(pid, 0);
+        // Wait for the first block, then let a few more go by.
+        bool exited = false;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (SizeOf(output) < static_cast<off_t>(46 + block)) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                FAIL() << "no block written in 10 s";
+            }
+        }
+        if (!exited) {
+            ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        if (!WIFSIGNALED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            continue;  // done before the kill
+        }
+        const Bytes file = ReadFile(output);
+        if (static_cast<off_t>(file.size()) == finalSize && Le32(file, 42) == peer.size())
+            continue;  // killed after the last header update
+        ASSERT_GE(file.size(), 46u);
+        const uint32_t dataSize = Le32(file, 42);
+        EXPECT_EQ(Le32(file, 4), dataSize + 38) << "RIFF and data sizes disagree";
+        EXPECT_EQ(dataSize % block, 0u) << "the header describes a partial block";
+        ASSERT_GE(file.size(), 46 + dataSize) << "the header describes more than the file holds";
+        const size_t beyond = file.size() - 46 - dataSize;
+        if (beyond == 0) {
+            ++caughtBetweenBlocks;
+            ExpectConsistentSizes(file);
+            ExpectOutputHeader(file, layout.outChannels, 48000);
+        } else {
+            ++caughtInBlock;
+            EXPECT_LE(beyond, block) << "more than the block being written follows the data";
+        }
+        EXPECT_TRUE(IsPrefix(file, peer, 46)) << "the samples written so far differ from sox's";
+        if (HasFailure()) break;
+    }
+    EXPECT_GE(caughtBetweenBlocks, 1) << "never caught between blocks in " << attempts
+                                      << " attempts (" << caughtInBlock << " within a block)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- A write that fails ---------------------------------------------------------------------
+
+class WriteFailure : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(WriteFailure, ReportsItAndKeepsTheBlocksThatFit) {
+    const Layout& layout = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
+    constexpr rlim_t kLimit = 1 << 20;
+
+    RunOptions options;
+    options.fileSizeLimit = kLimit;
+    options.ignoreSigxfsz = true;
+    std::vector<std::string> args = layout.options;
+    args.insert(args.end(), {"-o", output, input});
+    const RunResult r = RunCli(args, options);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.signal, 0);
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    const std::string suffix = "エラー";
+    EXPECT_TRUE(lines.back().size() >= suffix.size() &&
+                lines.back().compare(lines.back().size() - suffix.size(), suffix.size(), suffix) == 0)
+        << lines.back();
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+
+    const Bytes file = ReadFile(output);
+    ExpectConsistentSizes(file);
+    ExpectOutputHeader(file, layout.outChannels, 48000);
+    const size_t block = BlockBytes(layout);
+    EXPECT_EQ(file.size() - 46, (kLimit - 46) / block * block) << "not the whole blocks that fit";
+    EXPECT_TRUE(IsPrefix(file, SoxS32(input, layout.remix), 46));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- An output that exists ------------------------------------------------------------------
+
+struct ExistingCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool defaultName;  // no -o: the name derived from the input
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.name; }
+
+class ExistingOutput : public ::testing::TestWithParam<ExistingCase> {
+protected:
+    void SetUp() override {
+        MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
+        // Bigger than the conversion, so that a file written over and not truncated shows.
+        Bytes keep(2 << 20, 0x5A);
+        const std::string text = "keep me";
+        std::copy(text.begin(), text.end(), keep.begin());
+        WriteFile(output(), keep);
+        kept = ReadFile(output());
+    }
+    std::string output() const {
+        return GetParam().defaultName ? dir.File("in_32bit_4ch.wav") : dir.File("out.wav");
+    }
+    std::vector<std::string> Args(bool yes) const {
+        std::vector<std::string> args = GetParam().options;
+        if (yes) args.push_back("-y");
+        if (!GetParam().defaultName) args.insert(args.end(), {"-o", output()});
+        args.push_back(input);
+        return args;
+    }
+
+    TempDir dir;
+    std::string input = dir.File("in.wav");
+    Bytes kept;
+};
+
+TEST_P(ExistingOutput, IsLeftAloneWithoutYes) {
+    const RunResult r = RunCli(Args(false));
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(output() + " exists and was not touched"), std::string::npos) << r.err;
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+    EXPECT_TRUE(ReadFile(output()) == kept) << "the existing output changed";
+}
+
+TEST_P(ExistingOutput, IsReplacedWithYes) {
+    const RunResult r = RunCli(Args(true));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const Bytes file = ReadFile(output());
+    const int channels = GetParam().options.empty() ? 2 : 4;
+    ExpectOutputHeader(file, channels, 44100);
+    const Bytes peer = SoxS32(input, channels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
+                                                   : std::vector<std::string>{});
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), peer), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExistingOutput,
+                         ::testing::Values(ExistingCase{"Named", {}, false},
+                                           ExistingCase{"DefaultName", {}, true},
+                                           ExistingCase{"FourChannelNamed", {"-4"}, false},
+                                           ExistingCase{"FourChannelDefaultName", {"-4"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The input as the output -------------------------------------------------------------
+
+enum class Alias { Same, DotDot, HardLink, SymLink, HardLinkAsDefaultName };
+
+struct AliasCase {
+    const char* name;
+    Alias alias;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
+
+class InputAsOutput : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
+    const AliasCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 1}, input);
+    const Bytes original = ReadFile(input);
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0777), 0);
+
+    std::optional<std::string> output;
+    switch (c.alias) {
+        case Alias::Same:
+            output = input;
+            break;
+        case Alias::DotDot:
+            output = dir.File("sub/../in.wav");
+            break;
+        case Alias::HardLink:
+            output = dir.File("sub/link.wav");
+            ASSERT_EQ(::link(input.c_str(), output->c_str()), 0);
+            break;
+        case Alias::SymLink:
+            output = dir.File("sub/symlink.wav");
+            ASSERT_EQ(::symlink(input.c_str(), output->c_str()), 0);
+            break;
+        case Alias::HardLinkAsDefaultName:
+            ASSERT_EQ(::link(input.c_str(), dir.File("in_32bit_4ch.wav").c_str()), 0);
+            break;
+    }
+    std::vector<std::string> args = c.options;
+    args.push_back("-y");  // a yes to deleting must not reach the input either
+    if (output) args.insert(args.end(), {"-o", *output});
+    args.push_back(input);
+    const RunResult r = RunCli(args);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+    EXPECT_TRUE(HasLine(r.out, "出力ファイルが入力ファイルと同じです。エラー")) << r.out;
+    EXPECT_TRUE(ReadFile(input) == original) << "the input changed";
+    if (output) {
+        EXPECT_TRUE(Exists(*output)) << "the alias was deleted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aliases, InputAsOutput,
+    ::testing::Values(AliasCase{"Same", Alias::Same, {}}, AliasCase{"DotDot", Alias::DotDot, {}},
+                      AliasCase{"HardLink", Alias::HardLink, {}},
+                      AliasCase{"SymLink", Alias::SymLink, {}},
+                      AliasCase{"HardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {}},
+                      AliasCase{"FourChannelDotDot", Alias::DotDot, {"-4"}},
+                      AliasCase{"FourChannelHardLink", Alias::HardLink, {"-4"}},
+                      AliasCase{"FourChannelHardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {"-4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cli_test
