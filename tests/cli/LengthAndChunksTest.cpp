@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 44100 frames end within the second block of 32768.
         LimitCase{"OneSecond16", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "1"}, 65536},
         LimitCase{"OneSecond24FourChannel", {Maker::Sox, 24, 2, 44100, 3}, {"-4", "-t", "1"}, 65536},
+        // 32768 frames fill the first block exactly without passing the limit.
+        LimitCase{"BlockEndsAtTheLimit", {Maker::Sox, 16, 2, 32768, 3}, {"-t", "1"}, 65536},
         LimitCase{"TwoSeconds24", {Maker::Ffmpeg, 24, 2, 44100, 3}, {"--seconds", "2"}, 98304},
         // Longer than the input: all of it.
         LimitCase{"BeyondTheEnd", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "10"}, 132300}),
