@@ -43,7 +43,9 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
 
 struct AcceptedCase {
     NoiseSpec spec;
-    uint32_t fmtChunkSize;  // what this peer writes, checked so that the case means something
+    // What this peer writes, checked so that the case means what it says.
+    uint16_t formatTag;
+    uint32_t fmtChunkSize;
     const char* chunkAfterFmt;
 };
 
@@ -57,6 +59,7 @@ TEST_P(InspectAccepted, LogsTheHeaderAndExitsZero) {
     const std::string input = dir.File("in.wav");
     MakeNoise(c.spec, input);
     const Bytes file = ReadFile(input);
+    ASSERT_EQ(Le16(file, 20), c.formatTag) << "the peer's fmt chunk changed";
     ASSERT_EQ(Le32(file, 16), c.fmtChunkSize) << "the peer's fmt chunk changed";
     ASSERT_EQ(std::string(file.begin() + 20 + c.fmtChunkSize, file.begin() + 24 + c.fmtChunkSize),
               c.chunkAfterFmt);
@@ -86,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 24-bit files come in the extensible form, sox's with a fact chunk, ffmpeg's with
         // a LIST chunk before the data.
-        AcceptedCase{{Maker::Sox, 24, 2, 48000, 0.2}, 40, "fact"},
-        AcceptedCase{{Maker::Ffmpeg, 24, 2, 96000, 0.2}, 40, "LIST"},
-        AcceptedCase{{Maker::Sox, 16, 2, 44100, 0.2}, 16, "data"},
-        AcceptedCase{{Maker::Ffmpeg, 16, 2, 44100, 0.2}, 16, "LIST"}),
+        AcceptedCase{{Maker::Sox, 24, 2, 48000, 0.2}, 0xFFFE, 40, "fact"},
+        AcceptedCase{{Maker::Ffmpeg, 24, 2, 96000, 0.2}, 0xFFFE, 40, "LIST"},
+        AcceptedCase{{Maker::Sox, 16, 2, 44100, 0.2}, 1, 16, "data"},
+        AcceptedCase{{Maker::Ffmpeg, 16, 2, 44100, 0.2}, 1, 16, "LIST"}),
     [](const auto& info) { return Describe(info.param.spec); });
 
 struct RefusedCase {

@@ -161,6 +161,34 @@ TEST_P(WriteFailure, ReportsItAndKeepsTheBlocksThatFit) {
 INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- A folder that cannot be written --------------------------------------------------------
+
+class UnwritableFolder : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(UnwritableFolder, FailsWithoutAnOutput) {
+    const Layout& layout = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
+    const std::string folder = dir.File("locked");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+    const std::string output = folder + "/out.wav";
+
+    RunOptions options;
+    options.unprivileged = true;
+    std::vector<std::string> args = layout.options;
+    args.insert(args.end(), {"-o", output, input});
+    const RunResult r = RunCli(args, options);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, "出力ファイルのオープンに失敗しました。エラー")) << r.out;
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+    EXPECT_FALSE(Exists(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, UnwritableFolder, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- An output that exists ------------------------------------------------------------------
 
 struct ExistingCase {
