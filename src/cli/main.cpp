@@ -76,8 +76,11 @@ private:
         if (!windows_.Click(convert)) return kRefused;
         const auto& lines = form_->Memo1->Lines->Lines();
         if (!lines.empty() && lines.back() == kFinishedLine) return kDone;
-        if (declined_) Say(output_ + " exists and was not touched; -y deletes it");
-        else if (options_.quiet && !lines.empty()) Say(lines.back());
+        // The log's last line says why the conversion stopped.
+        if (declined_)
+            Say(output_ + " exists and was not touched; -y deletes it");
+        else if (!lines.empty())
+            Say(lines.back());
         return kRefused;
     }
 
