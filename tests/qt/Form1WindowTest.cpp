@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -47,6 +49,24 @@ void AcceptWarning(QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+}
+
+// The width that a control's caption may take without being cut off; -1: no caption.
+int CaptionRoom(QWidget* widget) {
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    if (auto* push = qobject_cast<QPushButton*>(widget)) {
+        option.text = push->text();
+        return widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget)
+            .width();
+    }
+    if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        option.text = check->text();
+        return widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, widget)
+            .width();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->contentsRect().width();
+    return -1;
 }
 
 QString WidgetText(QWidget* widget) {
@@ -169,7 +189,19 @@ TEST_F(Form1Window, EveryControlSitsWhereTheLayoutSaysWithItsTextAndFont) {
         EXPECT_STREQ(widget->metaObject()->className(), c.widgetClass);
         EXPECT_EQ(widget->parentWidget(), window);
         EXPECT_EQ(WidgetText(widget), QString(c.text));
-        EXPECT_EQ(widget->geometry(), c.geometry);
+        if (qobject_cast<QLabel*>(widget) != nullptr) {
+            // A label sizes itself to its text from its designed top left.
+            EXPECT_EQ(widget->pos(), c.geometry.topLeft());
+            EXPECT_GE(widget->width(), c.geometry.width());
+            EXPECT_GE(widget->height(), c.geometry.height());
+            EXPECT_GE(widget->height(), widget->fontMetrics().height());
+        } else {
+            EXPECT_EQ(widget->geometry(), c.geometry);
+        }
+        if (const int room = CaptionRoom(widget); room >= 0) {
+            EXPECT_LE(widget->fontMetrics().horizontalAdvance(WidgetText(widget)), room)
+                << "caption cut off";
+        }
         EXPECT_EQ(widget->isEnabled(), c.enabled);
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->font().family(), kFace);

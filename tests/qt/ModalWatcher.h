@@ -36,14 +36,29 @@ private:
         if (modal == nullptr || !modal->isVisible()) return;
         timer_.stop();
         answered_ = true;
+        // A further modal window that the answer runs into (say, a warning of the dialog
+        // itself) is unexpected: it is closed so that the test fails instead of hanging.
+        QTimer rescue;
+        QObject::connect(&rescue, &QTimer::timeout, [modal] {
+            QWidget* other = QApplication::activeModalWidget();
+            if (other == nullptr || other == modal || !other->isVisible()) return;
+            ADD_FAILURE() << "unexpected modal window: " << other->windowTitle().toStdString();
+            Close(other);
+        });
+        rescue.start(50);
         answer_(modal);
+        rescue.stop();
         if (modal->isVisible()) {
             ADD_FAILURE() << "the modal window was left open";
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
+            Close(modal);
         }
+    }
+
+    static void Close(QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
     }
 
     std::function<void(QWidget*)> answer_;

@@ -206,6 +206,40 @@ TEST_F(QtWindowSystemTest, MemoAppendsAtTheEndWithoutResettingItsText) {
     EXPECT_EQ(memo->document()->lastBlock().text(), QString("line 49"));
     // The log follows its newest line.
     EXPECT_EQ(memo->textCursor().position(), memo->document()->characterCount() - 1);
+    QScrollBar* scroll = memo->verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect()));
+}
+
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(QtWindowSystemTest, ProgressAndLogPaintBeforeTheHandlerReturns) {
+    // A conversion runs inside its click handler: nothing may wait for the event loop.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* bar = C<vcl::TProgressBar>("Bar");
+    auto* log = C<vcl::TMemo>("Log");
+    PaintCounter barPaints(W<QProgressBar>(bar));
+    PaintCounter logPaints(W<QPlainTextEdit>(log)->viewport());
+
+    bar->SetPosition(55);
+    EXPECT_GT(barPaints.paints, 0);
+    log->Lines->Add("進行中");
+    EXPECT_GT(logPaints.paints, 0);
+    const int afterAdd = logPaints.paints;
+    log->Lines->Assign({"全部", "入れ替え"});
+    EXPECT_GT(logPaints.paints, afterAdd);
 }
 
 TEST_F(QtWindowSystemTest, MemoHasBothScrollBarsAndNoWrap) {

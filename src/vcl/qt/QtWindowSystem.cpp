@@ -6,12 +6,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QWidget>
@@ -86,11 +89,42 @@ void ClickButton(TButton& button) {
     }
 }
 
-void SetWidgetText(QWidget* widget, const QString& text) {
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+// The substitute faces run wider than the faces the layout was drawn with. A button whose
+// caption would not fit gets its font condensed just enough (same face, same height).
+void FitButtonText(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const int available =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() -
+        2;
+    QFont fitted = button->font();
+    fitted.setStretch(QFont::AnyStretch);
+    for (int stretch = 98; stretch >= 70 &&
+                           QFontMetrics(fitted).horizontalAdvance(button->text()) > available;
+         stretch -= 2)
+        fitted.setStretch(stretch);
+    button->setFont(fitted);
+}
+
+// A label sizes itself to its text, from its designed top left and never below its designed
+// size, so that no caption is cut off.
+void FitLabel(QLabel* label, const TBounds& bounds) {
+    const QSize hint = label->sizeHint();
+    label->setGeometry(bounds.Left, bounds.Top, std::max(bounds.Width, hint.width()),
+                       std::max(bounds.Height, hint.height()));
+}
+
+void SetWidgetText(QWidget* widget, const TControl& control) {
+    const QString text = ToQString(control.Caption());
+    if (auto* push = qobject_cast<QPushButton*>(widget)) {
+        push->setText(text);
+        FitButtonText(push);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
+        FitLabel(label, control.Bounds());
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text() != text) edit->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -282,6 +316,8 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
     widget->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
     widget->setFont(qt::ToQFont(control.Font()));
     widget->setEnabled(control.Enabled());
+    if (auto* push = qobject_cast<QPushButton*>(widget)) FitButtonText(push);
+    if (auto* label = qobject_cast<QLabel*>(widget)) FitLabel(label, bounds);
     widgets_[&control] = widget;
     control.SetObserver(this);
 }
@@ -419,7 +455,7 @@ void QtWindowSystem::ControlChanged(TControl& control, ControlProperty what) {
         widget->setEnabled(control.Enabled());
         break;
     case ControlProperty::Caption:
-        SetWidgetText(widget, ToQString(control.Caption()));
+        SetWidgetText(widget, control);
         break;
     case ControlProperty::Checked:
         if (auto* box = qobject_cast<QCheckBox*>(widget))
