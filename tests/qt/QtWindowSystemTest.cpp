@@ -278,6 +278,7 @@ TEST_F(QtWindowSystemTest, OuterFrameIsTheDescribedRectangle) {
 }
 
 struct MessageBoxCase {
+    const char* name;
     int flags;
     QMessageBox::StandardButton press;  // NoButton: the Escape key
     int expected;
@@ -311,11 +312,12 @@ TEST_P(MessageBoxTest, ReturnsTheAnswerOfTheButtonPressed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, MessageBoxTest,
-    testing::Values(MessageBoxCase{vcl::MB_YESNO, QMessageBox::Yes, vcl::IDYES},
-                    MessageBoxCase{vcl::MB_YESNO, QMessageBox::No, vcl::IDNO},
-                    MessageBoxCase{vcl::MB_YESNO, QMessageBox::NoButton, vcl::IDNO},
-                    MessageBoxCase{vcl::MB_OK, QMessageBox::Ok, vcl::IDOK},
-                    MessageBoxCase{vcl::MB_OK, QMessageBox::NoButton, vcl::IDOK}));
+    testing::Values(MessageBoxCase{"YesNoYes", vcl::MB_YESNO, QMessageBox::Yes, vcl::IDYES},
+                    MessageBoxCase{"YesNoNo", vcl::MB_YESNO, QMessageBox::No, vcl::IDNO},
+                    MessageBoxCase{"YesNoEscape", vcl::MB_YESNO, QMessageBox::NoButton, vcl::IDNO},
+                    MessageBoxCase{"OkOk", vcl::MB_OK, QMessageBox::Ok, vcl::IDOK},
+                    MessageBoxCase{"OkEscape", vcl::MB_OK, QMessageBox::NoButton, vcl::IDOK}),
+    [](const testing::TestParamInfo<MessageBoxCase>& info) { return std::string(info.param.name); });
 
 // What a test sees of the file dialog, and the name it then accepts (empty: cancel).
 struct DialogSeen {

@@ -220,8 +220,8 @@ QtWindowSystem::FormWindow* QtWindowSystem::Realize(TForm& form) {
     std::vector<std::pair<int, QWidget*>> chain;
     for (TComponent* component : form.Components()) {
         auto* control = dynamic_cast<TControl*>(component);
-        if (control == nullptr) continue;
-        QWidget* widget = widgets_.at(control);
+        QWidget* widget = control == nullptr ? nullptr : WidgetOf(*control);
+        if (widget == nullptr) continue;
         if (control->TabOrder() >= 0)
             chain.emplace_back(control->TabOrder(), widget);
         else if (widget->focusPolicy() & Qt::TabFocus)
