@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -18,12 +18,14 @@ int main(int argc, char** argv) {
     const int in = ::open(argv[1], O_RDONLY);
     const int out = ::open(argv[2], O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || readSize == 0 || writeSize < readSize) return 1;
-    std::vector<char> buffer(writeSize);
+    // Page-aligned, as the conversion's own buffer: the kernel copies faster then.
+    const std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(4096, (writeSize + 4095) / 4096 * 4096)), &std::free);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), readSize);
+        const ssize_t got = ::read(in, buffer.get(), readSize);
         if (got <= 0) break;
         const size_t put = static_cast<size_t>(got) * writeSize / readSize;
-        if (::write(out, buffer.data(), put) != static_cast<ssize_t>(put)) return 1;
+        if (::write(out, buffer.get(), put) != static_cast<ssize_t>(put)) return 1;
     }
     return ::close(in) == 0 && ::close(out) == 0 ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "Main1.h"
 #include "Main1Io.h"
@@ -79,7 +79,10 @@ bool TForm1::RunConversion(const ConversionKind& kind) {
     auto log = [this](const std::string& line) { Memo1->Lines->Add(line); };
     ProgressBar1->SetPosition(0);
 
-    std::unique_ptr<uint8_t[]> workBuffer(new (std::nothrow) uint8_t[kind.BufferBytes()]);
+    // Page-aligned: the kernel copies blocks to and from it markedly faster than from a
+    // buffer that starts a few bytes into a page.
+    const std::unique_ptr<uint8_t, decltype(&std::free)> workBuffer(
+        static_cast<uint8_t*>(std::aligned_alloc(4096, kind.BufferBytes())), &std::free);
     if (!workBuffer) {
         log("メモリーの確保に失敗しました。エラー");
         return false;
