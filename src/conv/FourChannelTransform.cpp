@@ -4,13 +4,7 @@
 #include <cstring>
 
 #include "conv/SampleCodec.h"
-
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define CONV_X86_PATHS 1
-#include <immintrin.h>
-#else
-#define CONV_X86_PATHS 0
-#endif
+#include "conv/X86Paths.h"
 
 namespace conv {
 

@@ -3,12 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define CONV_X86_PATHS 1
-#include <immintrin.h>
-#else
-#define CONV_X86_PATHS 0
-#endif
+#include "conv/X86Paths.h"
 
 namespace conv {
 
