@@ -1,5 +1,6 @@
 // s32conv-cli: the window's steps on the same form, without a window. Every step is a
 // click on the form's buttons with the dialogs and questions answered from the options.
+#include <clocale>
 #include <cstdio>
 #include <optional>
 
@@ -132,6 +133,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Numbers typed for the length limit use the user's decimal separator, as in the window.
+    std::setlocale(LC_ALL, "");
     std::string error;
     const std::optional<CliOptions> options = ParseCommandLine(argc, argv, error);
     if (!options) {

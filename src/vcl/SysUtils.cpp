@@ -7,7 +7,6 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace vcl {
@@ -85,8 +84,10 @@ std::string FloatToStr(long double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14Le", value);  // d.dddddddddddddde[+-]xx
-    std::string text = buffer;
+    // d.dddddddddddddde[+-]xx, whatever the locale
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   std::chars_format::scientific, 14).ptr;
+    std::string text(buffer, end);
     const bool negative = text[0] == '-';
     if (negative) text.erase(0, 1);
     const size_t e = text.find('e');
