@@ -24,9 +24,12 @@ std::vector<uint8_t> RandomBuffer(size_t n) {
 
 const char* PathName(conv::ExpandPath p) {
     switch (p) {
-        case conv::ExpandPath::Scalar: return "scalar";
-        case conv::ExpandPath::Ssse3: return "ssse3";
-        case conv::ExpandPath::Avx2: return "avx2";
+    case conv::ExpandPath::Scalar:
+        return "scalar";
+    case conv::ExpandPath::Ssse3:
+        return "ssse3";
+    case conv::ExpandPath::Avx2:
+        return "avx2";
     }
     return "?";
 }
@@ -77,26 +80,25 @@ void Run4ch(benchmark::State& state, int width, const conv::FourChannelOptions& 
 void RegisterAll() {
     for (int width : {3, 2}) {
         const std::string w = width == 3 ? "24" : "16";
-        benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/reference").c_str(),
-                                     [width](benchmark::State& s) {
-                                         RunS32(s, width, conv::ExpandToS32Reference);
-                                     });
-        benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/dispatched").c_str(),
-                                     [width](benchmark::State& s) {
-                                         RunS32(s, width, conv::ExpandToS32);
-                                     });
+        benchmark::RegisterBenchmark(
+            ("ExpandToS32/" + w + "/reference").c_str(),
+            [width](benchmark::State& s) { RunS32(s, width, conv::ExpandToS32Reference); });
+        benchmark::RegisterBenchmark(
+            ("ExpandToS32/" + w + "/dispatched").c_str(),
+            [width](benchmark::State& s) { RunS32(s, width, conv::ExpandToS32); });
         for (auto p : {conv::ExpandPath::Scalar, conv::ExpandPath::Ssse3, conv::ExpandPath::Avx2}) {
             if (!conv::ExpandPathSupported(p)) continue;
-            benchmark::RegisterBenchmark(
-                ("ExpandToS32/" + w + "/" + PathName(p)).c_str(), [width, p](benchmark::State& s) {
-                    RunS32(s, width, [p](uint8_t* b, size_t n, int bw) {
-                        conv::ExpandToS32Using(p, b, n, bw);
-                    });
-                });
+            benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/" + PathName(p)).c_str(),
+                                         [width, p](benchmark::State& s) {
+                                             RunS32(s, width, [p](uint8_t* b, size_t n, int bw) {
+                                                 conv::ExpandToS32Using(p, b, n, bw);
+                                             });
+                                         });
         }
         for (int mode : {0, 1, 2}) {
             const conv::FourChannelOptions options{mode == 1, mode};
-            const std::string m = w + "/mode" + std::to_string(mode) + (options.zeroCh12 ? "z" : "");
+            const std::string m =
+                w + "/mode" + std::to_string(mode) + (options.zeroCh12 ? "z" : "");
             benchmark::RegisterBenchmark(("ExpandTo4ch/" + m + "/reference").c_str(),
                                          [width, options](benchmark::State& s) {
                                              Run4ch(s, width, options, conv::ExpandTo4chReference);
@@ -108,14 +110,14 @@ void RegisterAll() {
             for (auto p :
                  {conv::ExpandPath::Scalar, conv::ExpandPath::Ssse3, conv::ExpandPath::Avx2}) {
                 if (!conv::ExpandPathSupported(p)) continue;
-                benchmark::RegisterBenchmark(
-                    ("ExpandTo4ch/" + m + "/" + PathName(p)).c_str(),
-                    [width, options, p](benchmark::State& s) {
-                        Run4ch(s, width, options,
-                               [p](uint8_t* b, size_t n, int bw, const conv::FourChannelOptions& o) {
-                                   conv::ExpandTo4chUsing(p, b, n, bw, o);
-                               });
-                    });
+                benchmark::RegisterBenchmark(("ExpandTo4ch/" + m + "/" + PathName(p)).c_str(),
+                                             [width, options, p](benchmark::State& s) {
+                                                 Run4ch(s, width, options,
+                                                        [p](uint8_t* b, size_t n, int bw,
+                                                            const conv::FourChannelOptions& o) {
+                                                            conv::ExpandTo4chUsing(p, b, n, bw, o);
+                                                        });
+                                             });
             }
         }
     }

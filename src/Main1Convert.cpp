@@ -147,7 +147,8 @@ bool TForm1::RunConversion(const ConversionKind& kind) {
 
     int64_t bytesRead = 0;
     while (bytesLeft > 0) {
-        const auto wanted = static_cast<size_t>(std::min<int64_t>(read_size0, bytesLeft - bytesRead));
+        const auto wanted =
+            static_cast<size_t>(std::min<int64_t>(read_size0, bytesLeft - bytesRead));
         const ssize_t blockBytes = ReadFully(inFd, workBuffer.get(), wanted);
         if (blockBytes < 0) return fail("入力ファイルの読み込みに失敗しました。エラー");
         bytesRead += blockBytes;
@@ -171,8 +172,8 @@ bool TForm1::RunConversion(const ConversionKind& kind) {
             validDataBytes = dataBytes;
         }
 
-        ProgressBar1->SetPosition(
-            static_cast<int>(static_cast<double>(bytesRead) / static_cast<double>(bytesLeft) * 100));
+        ProgressBar1->SetPosition(static_cast<int>(static_cast<double>(bytesRead) /
+                                                   static_cast<double>(bytesLeft) * 100));
         if (bytesRead >= bytesLeft) break;
         if (static_cast<size_t>(blockBytes) != wanted) break;  // the file ended early
         if (limitFrames > 0 && samplesWritten / outChannels > limitFrames) break;

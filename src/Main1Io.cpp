@@ -71,13 +71,14 @@ bool WriteFully(int fd, const void* buffer, size_t count) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat infoA {}, infoB {};
+    struct stat infoA {
+    }, infoB{};
     return ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0 &&
            SameInode(infoA, infoB);
 }
 
 bool NamesOpenFile(const std::string& path, int fd) {
-    struct stat named {}, open {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-           SameInode(named, open);
+    struct stat named {
+    }, open{};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && SameInode(named, open);
 }

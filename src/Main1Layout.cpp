@@ -2,6 +2,8 @@
 
 using vcl::ComponentKind;
 
+// The table is laid out by hand, one control to a few lines.
+// clang-format off
 const vcl::FormDescription& Form1Layout() {
     static const vcl::FormDescription layout{
         .name = "Form1",
@@ -55,3 +57,4 @@ const vcl::FormDescription& Form1Layout() {
     };
     return layout;
 }
+// clang-format on

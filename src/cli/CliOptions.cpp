@@ -94,8 +94,8 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
             options.ch34Item = Ch34Item(text);
             ch34Given = true;
             if (options.ch34Item < -1) {
-                error = "--ch34 takes stereo, mono, mono-inverted or mono-inverted2, not '" +
-                        text + "'";
+                error = "--ch34 takes stereo, mono, mono-inverted or mono-inverted2, not '" + text +
+                        "'";
                 return std::nullopt;
             }
         } else if (arg == "--zero-ch12") {

@@ -51,11 +51,13 @@ private:
             return false;
         }
         if (options_.mode == CliOptions::Mode::Inspect) {
-            Say(options_.input + ": not a stereo file of 16-bit or packed 24-bit samples, or not readable");
+            Say(options_.input +
+                ": not a stereo file of 16-bit or packed 24-bit samples, or not readable");
             return false;
         }
         if (options_.fourChannel) {
-            Say(options_.input + ": the four-channel conversion takes stereo files of 16-bit or "
+            Say(options_.input +
+                ": the four-channel conversion takes stereo files of 16-bit or "
                 "packed 24-bit samples only");
             return false;
         }
@@ -71,7 +73,8 @@ private:
         if (options_.fourChannel) {
             form_->CheckBox3->SetChecked(options_.zeroCh12);
             form_->ComboBox1->SetItemIndex(options_.ch34Item);
-            if (options_.ch34Item >= 0) form_->ComboBox1->SetText(form_->ComboBox1->Items[options_.ch34Item]);
+            if (options_.ch34Item >= 0)
+                form_->ComboBox1->SetText(form_->ComboBox1->Items[options_.ch34Item]);
         }
         vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
         if (!windows_.Click(convert)) return kRefused;

@@ -13,7 +13,7 @@ namespace {
 // The mode with every value outside the named ones folded into Stereo.
 int NormalizedMode(int ch34Mode) {
     return (ch34Mode == Mono || ch34Mode == MonoInverted || ch34Mode == MonoInverted2) ? ch34Mode
-                                                                                        : Stereo;
+                                                                                       : Stereo;
 }
 
 // Writes the input sample at `src` (sampleBytes bytes) widened to 32 bits at `dst`, from the
@@ -69,22 +69,22 @@ void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
 
         // Channel 4, 3, 2, 1, each from its top byte down.
         switch (mode) {
-            case Mono:
-                WriteBytes(buffer, out + 12, mono);
-                WriteBytes(buffer, out + 8, mono);
-                break;
-            case MonoInverted:
-                WriteBytes(buffer, out + 12, inverted);
-                WriteBytes(buffer, out + 8, mono);
-                break;
-            case MonoInverted2:
-                WriteBytes(buffer, out + 12, mono);
-                WriteBytes(buffer, out + 8, inverted);
-                break;
-            default:
-                WriteWidened(buffer, out + 12, right, inSampleBytes);
-                WriteWidened(buffer, out + 8, left, inSampleBytes);
-                break;
+        case Mono:
+            WriteBytes(buffer, out + 12, mono);
+            WriteBytes(buffer, out + 8, mono);
+            break;
+        case MonoInverted:
+            WriteBytes(buffer, out + 12, inverted);
+            WriteBytes(buffer, out + 8, mono);
+            break;
+        case MonoInverted2:
+            WriteBytes(buffer, out + 12, mono);
+            WriteBytes(buffer, out + 8, inverted);
+            break;
+        default:
+            WriteWidened(buffer, out + 12, right, inSampleBytes);
+            WriteWidened(buffer, out + 8, left, inSampleBytes);
+            break;
         }
         if (options.zeroCh12) {
             for (int j = 7; j >= 0; --j) buffer[out + j] = 0;
@@ -160,8 +160,8 @@ void FourChScalar(uint8_t* buffer, size_t frames) {
 // which a mono sample (a multiple of 128) never is.
 template <int Mode>
 __attribute__((target("ssse3"))) inline __m128i NegateInvertedLanes(__m128i mono) {
-    const __m128i sign = Mode == MonoInverted ? _mm_setr_epi32(1, -1, 1, -1)
-                                              : _mm_setr_epi32(-1, 1, -1, 1);
+    const __m128i sign =
+        Mode == MonoInverted ? _mm_setr_epi32(1, -1, 1, -1) : _mm_setr_epi32(-1, 1, -1, 1);
     const __m128i wrapAt = Mode == MonoInverted ? _mm_setr_epi32(1, INT32_MIN, 1, INT32_MIN)
                                                 : _mm_setr_epi32(INT32_MIN, 1, INT32_MIN, 1);
     return _mm_add_epi32(_mm_sign_epi32(mono, sign), _mm_cmpeq_epi32(mono, wrapAt));
@@ -251,13 +251,12 @@ __attribute__((target("avx2"))) inline void StoreFourFrames(uint8_t* out, __m256
         } else {
             // Raising -2^31 to -(2^31 - 1) on the lanes to be negated makes their negation
             // saturate; the bound -2^31 leaves the other lanes as they are.
-            const __m256i floor = Mode == MonoInverted
-                                      ? _mm256_setr_epi32(INT32_MIN, -INT32_MAX, INT32_MIN,
-                                                          -INT32_MAX, INT32_MIN, -INT32_MAX,
-                                                          INT32_MIN, -INT32_MAX)
-                                      : _mm256_setr_epi32(-INT32_MAX, INT32_MIN, -INT32_MAX,
-                                                          INT32_MIN, -INT32_MAX, INT32_MIN,
-                                                          -INT32_MAX, INT32_MIN);
+            const __m256i floor =
+                Mode == MonoInverted
+                    ? _mm256_setr_epi32(INT32_MIN, -INT32_MAX, INT32_MIN, -INT32_MAX, INT32_MIN,
+                                        -INT32_MAX, INT32_MIN, -INT32_MAX)
+                    : _mm256_setr_epi32(-INT32_MAX, INT32_MIN, -INT32_MAX, INT32_MIN, -INT32_MAX,
+                                        INT32_MIN, -INT32_MAX, INT32_MIN);
             const __m256i sign = Mode == MonoInverted
                                      ? _mm256_setr_epi32(1, -1, 1, -1, 1, -1, 1, -1)
                                      : _mm256_setr_epi32(-1, 1, -1, 1, -1, 1, -1, 1);
@@ -272,9 +271,9 @@ __attribute__((target("avx2"))) inline void StoreFourFrames(uint8_t* out, __m256
 // bring frames 0 and 2 (at bytes 0..5 and 8..13) into the low half and frames 1 and 3 (at
 // bytes 2..7 and 10..15) into the high half; the byte shuffle widens each sample.
 __attribute__((target("avx2"))) inline __m256i Widen24Frames(__m256i v, __m256i lanes) {
-    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12,
-                                            13, -1, 2, 3, 4, -1, 5, 6, 7, -1, 10, 11, 12, -1,
-                                            13, 14, 15);
+    const __m256i spread =
+        _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1, 2, 3, 4, -1, 5,
+                         6, 7, -1, 10, 11, 12, -1, 13, 14, 15);
     return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, lanes), spread);
 }
 
@@ -325,27 +324,27 @@ template <int Mode, bool Zero>
 FourChFn Pick(ExpandPath path, bool is24) {
     switch (path) {
 #if CONV_X86_PATHS
-        case ExpandPath::Avx2:
-            return is24 ? &FourCh24Avx2<Mode, Zero> : &FourCh16Avx2<Mode, Zero>;
-        case ExpandPath::Ssse3:
-            return is24 ? &FourCh24Ssse3<Mode, Zero> : &FourCh16Ssse3<Mode, Zero>;
+    case ExpandPath::Avx2:
+        return is24 ? &FourCh24Avx2<Mode, Zero> : &FourCh16Avx2<Mode, Zero>;
+    case ExpandPath::Ssse3:
+        return is24 ? &FourCh24Ssse3<Mode, Zero> : &FourCh16Ssse3<Mode, Zero>;
 #endif
-        default:
-            return is24 ? &FourChScalar<Mode, Zero, 3> : &FourChScalar<Mode, Zero, 2>;
+    default:
+        return is24 ? &FourChScalar<Mode, Zero, 3> : &FourChScalar<Mode, Zero, 2>;
     }
 }
 
 template <bool Zero>
 FourChFn PickMode(ExpandPath path, bool is24, int mode) {
     switch (mode) {
-        case Mono:
-            return Pick<Mono, Zero>(path, is24);
-        case MonoInverted:
-            return Pick<MonoInverted, Zero>(path, is24);
-        case MonoInverted2:
-            return Pick<MonoInverted2, Zero>(path, is24);
-        default:
-            return Pick<Stereo, Zero>(path, is24);
+    case Mono:
+        return Pick<Mono, Zero>(path, is24);
+    case MonoInverted:
+        return Pick<MonoInverted, Zero>(path, is24);
+    case MonoInverted2:
+        return Pick<MonoInverted2, Zero>(path, is24);
+    default:
+        return Pick<Stereo, Zero>(path, is24);
     }
 }
 
@@ -356,8 +355,8 @@ void ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSam
     if (inSampleBytes != 2 && inSampleBytes != 3) return;
     const bool is24 = inSampleBytes == 3;
     const int mode = NormalizedMode(options.ch34Mode);
-    const FourChFn fn = options.zeroCh12 ? PickMode<true>(path, is24, mode)
-                                         : PickMode<false>(path, is24, mode);
+    const FourChFn fn =
+        options.zeroCh12 ? PickMode<true>(path, is24, mode) : PickMode<false>(path, is24, mode);
     fn(buffer, frames);
 }
 

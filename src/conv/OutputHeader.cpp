@@ -38,14 +38,14 @@ OutputHeaderBytes OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t da
     Put32(p + kRiffSizeOffset, dataBytes + kRiffSizeOverhead);
     PutId(p + 8, "WAVE");
     PutId(p + 12, "fmt ");
-    Put32(p + 16, 18);                                          // fmt chunk size
-    Put16(p + 20, 1);                                           // PCM
-    Put16(p + 22, static_cast<uint16_t>(outChannels));          // channels
-    Put32(p + 24, static_cast<uint32_t>(freq));                 // frames per second
-    Put32(p + 28, static_cast<uint32_t>(bytesPerSecond));       // bytes per second
-    Put16(p + 32, static_cast<uint16_t>(outChannels * 4));      // bytes per frame
-    Put16(p + 34, 32);                                          // bits per sample
-    Put16(p + 36, 0);                                           // extension size
+    Put32(p + 16, 18);                                      // fmt chunk size
+    Put16(p + 20, 1);                                       // PCM
+    Put16(p + 22, static_cast<uint16_t>(outChannels));      // channels
+    Put32(p + 24, static_cast<uint32_t>(freq));             // frames per second
+    Put32(p + 28, static_cast<uint32_t>(bytesPerSecond));   // bytes per second
+    Put16(p + 32, static_cast<uint16_t>(outChannels * 4));  // bytes per frame
+    Put16(p + 34, 32);                                      // bits per sample
+    Put16(p + 36, 0);                                       // extension size
     PutId(p + 38, "data");
     Put32(p + kDataSizeOffset, dataBytes);
     return h;

@@ -56,15 +56,14 @@ void S32From24Scalar(uint8_t* buffer, size_t samples) {
             const uint64_t c = Load64(in + 16);
             // Samples 0..7 sit at a[0..23], a[24..47], a[48..63]+b[0..7], b[8..31], b[32..55],
             // b[56..63]+c[0..15], c[16..39], c[40..63]; each goes to bits 8..31 or 40..63.
-            const uint64_t o0 = ((a << 8) & 0x00000000FFFFFF00ull) |
-                                ((a << 16) & 0xFFFFFF0000000000ull);
+            const uint64_t o0 =
+                ((a << 8) & 0x00000000FFFFFF00ull) | ((a << 16) & 0xFFFFFF0000000000ull);
             const uint64_t o1 = ((a >> 40) & 0x0000000000FFFF00ull) |
                                 ((b << 24) & 0x00000000FF000000ull) |
                                 ((b << 32) & 0xFFFFFF0000000000ull);
             const uint64_t o2 = ((b >> 24) & 0x00000000FFFFFF00ull) |
                                 ((b >> 16) & 0x0000FF0000000000ull) | (c << 48);
-            const uint64_t o3 = ((c >> 8) & 0x00000000FFFFFF00ull) |
-                                (c & 0xFFFFFF0000000000ull);
+            const uint64_t o3 = ((c >> 8) & 0x00000000FFFFFF00ull) | (c & 0xFFFFFF0000000000ull);
             Store64(out, o0);
             Store64(out + 8, o1);
             Store64(out + 16, o2);
@@ -149,9 +148,8 @@ __attribute__((target("ssse3"))) void S32From16Ssse3(uint8_t* buffer, size_t sam
 // Eight packed 24-bit samples, taken from the 32-bit lanes `lanes` of v (three lanes per
 // half), become eight 32-bit samples.
 __attribute__((target("avx2"))) inline __m256i Widen24x8(__m256i v, __m256i lanes) {
-    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10,
-                                            11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9,
-                                            10, 11);
+    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
+                                            -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
     return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, lanes), spread);
 }
 
@@ -188,12 +186,9 @@ __attribute__((target("avx2"))) void S32From16Avx2(uint8_t* buffer, size_t sampl
         const __m256i v1 = _mm256_permute4x64_epi64(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi16(zero, v0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                            _mm256_unpackhi_epi16(zero, v0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64),
-                            _mm256_unpacklo_epi16(zero, v1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 96),
-                            _mm256_unpackhi_epi16(zero, v1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_unpackhi_epi16(zero, v0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_unpacklo_epi16(zero, v1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 96), _mm256_unpackhi_epi16(zero, v1));
     }
     S32From16Ssse3(buffer, k);
 }
@@ -204,18 +199,18 @@ __attribute__((target("avx2"))) void S32From16Avx2(uint8_t* buffer, size_t sampl
 
 bool ExpandPathSupported(ExpandPath path) {
     switch (path) {
-        case ExpandPath::Scalar:
-            return true;
+    case ExpandPath::Scalar:
+        return true;
 #if CONV_X86_PATHS
-        case ExpandPath::Ssse3:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("ssse3");
-        case ExpandPath::Avx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2");
+    case ExpandPath::Ssse3:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3");
+    case ExpandPath::Avx2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2");
 #endif
-        default:
-            return false;
+    default:
+        return false;
     }
 }
 
@@ -231,16 +226,16 @@ void ExpandToS32Using(ExpandPath path, uint8_t* buffer, size_t samples, int inSa
     const bool is24 = inSampleBytes == 3;
     switch (path) {
 #if CONV_X86_PATHS
-        case ExpandPath::Avx2:
-            is24 ? S32From24Avx2(buffer, samples) : S32From16Avx2(buffer, samples);
-            return;
-        case ExpandPath::Ssse3:
-            is24 ? S32From24Ssse3(buffer, samples) : S32From16Ssse3(buffer, samples);
-            return;
+    case ExpandPath::Avx2:
+        is24 ? S32From24Avx2(buffer, samples) : S32From16Avx2(buffer, samples);
+        return;
+    case ExpandPath::Ssse3:
+        is24 ? S32From24Ssse3(buffer, samples) : S32From16Ssse3(buffer, samples);
+        return;
 #endif
-        default:
-            is24 ? S32From24Scalar(buffer, samples) : S32From16Scalar(buffer, samples);
-            return;
+    default:
+        is24 ? S32From24Scalar(buffer, samples) : S32From16Scalar(buffer, samples);
+        return;
     }
 }
 

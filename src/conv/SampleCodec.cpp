@@ -7,8 +7,8 @@ namespace conv {
 double Sample24ToReal(const uint8_t* src) {
     // The three bytes become the upper bytes of a 32-bit word; as a signed value that is the
     // sample times 256, and 2^-16 brings it to the 16-bit scale. Both steps are exact.
-    const uint32_t word = (uint32_t{src[0]} << 8) | (uint32_t{src[1]} << 16) |
-                          (uint32_t{src[2]} << 24);
+    const uint32_t word =
+        (uint32_t{src[0]} << 8) | (uint32_t{src[1]} << 16) | (uint32_t{src[2]} << 24);
     return static_cast<double>(static_cast<int32_t>(word)) * (1.0 / 65536.0);
 }
 

@@ -19,8 +19,8 @@ bool TCommonDialog::Execute() {
     // A save dialog always completes a name typed without an extension; an open dialog only
     // when that leads to an existing file, so an existing name without one stays as it is.
     const std::string completed = WithDefaultExtension(chosen, DefaultExt);
-    fileName_ = kind_ == Kind::Save || (!FileExists(chosen) && FileExists(completed)) ? completed
-                                                                                     : chosen;
+    fileName_ =
+        kind_ == Kind::Save || (!FileExists(chosen) && FileExists(completed)) ? completed : chosen;
     return true;
 }
 

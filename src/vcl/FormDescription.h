@@ -7,8 +7,17 @@
 
 namespace vcl {
 
-enum class ComponentKind { Button, CheckBox, ComboBox, Edit, Label, Memo, ProgressBar,
-                           OpenDialog, SaveDialog };
+enum class ComponentKind {
+    Button,
+    CheckBox,
+    ComboBox,
+    Edit,
+    Label,
+    Memo,
+    ProgressBar,
+    OpenDialog,
+    SaveDialog
+};
 
 struct ComponentDescription {
     ComponentKind kind;
@@ -16,12 +25,12 @@ struct ComponentDescription {
     std::string caption;  // caption, text, or the dialog's title
     int left = 0, top = 0, width = 0, height = 0;
     bool enabled = true;
-    int tabOrder = -1;      // -1: not a tab stop
-    int fontHeight = 0;     // pixels; 0: the form's font
-    std::string onClick;    // the handler's name, bound by the form class
+    int tabOrder = -1;               // -1: not a tab stop
+    int fontHeight = 0;              // pixels; 0: the form's font
+    std::string onClick;             // the handler's name, bound by the form class
     std::vector<std::string> items;  // combo box items, or the memo's starting lines
-    std::string filter;     // dialogs
-    std::string defaultExt; // dialogs
+    std::string filter;              // dialogs
+    std::string defaultExt;          // dialogs
 };
 
 struct FormDescription {
@@ -29,7 +38,7 @@ struct FormDescription {
     std::string caption;
     int left = 0, top = 0, width = 0, height = 0;  // outer frame of the window
     std::string fontName;
-    int fontHeight = 0;  // pixels
+    int fontHeight = 0;                            // pixels
     std::vector<ComponentDescription> components;  // in creation order
 };
 

@@ -26,11 +26,16 @@ TComponent* CreateComponent(TForm& form, const ComponentDescription& d,
         return c;
     };
     switch (d.kind) {
-    case ComponentKind::Button: return place(new TButton(&form, d.name));
-    case ComponentKind::CheckBox: return place(new TCheckBox(&form, d.name));
-    case ComponentKind::Edit: return place(new TEdit(&form, d.name));
-    case ComponentKind::Label: return place(new TLabel(&form, d.name));
-    case ComponentKind::ProgressBar: return place(new TProgressBar(&form, d.name));
+    case ComponentKind::Button:
+        return place(new TButton(&form, d.name));
+    case ComponentKind::CheckBox:
+        return place(new TCheckBox(&form, d.name));
+    case ComponentKind::Edit:
+        return place(new TEdit(&form, d.name));
+    case ComponentKind::Label:
+        return place(new TLabel(&form, d.name));
+    case ComponentKind::ProgressBar:
+        return place(new TProgressBar(&form, d.name));
     case ComponentKind::ComboBox: {
         auto* combo = new TComboBox(&form, d.name);
         combo->Items = d.items;
@@ -41,8 +46,10 @@ TComponent* CreateComponent(TForm& form, const ComponentDescription& d,
         memo->Lines->Assign(d.items);
         return place(memo);
     }
-    case ComponentKind::OpenDialog: return dialog(new TOpenDialog(&form, d.name));
-    case ComponentKind::SaveDialog: return dialog(new TSaveDialog(&form, d.name));
+    case ComponentKind::OpenDialog:
+        return dialog(new TOpenDialog(&form, d.name));
+    case ComponentKind::SaveDialog:
+        return dialog(new TSaveDialog(&form, d.name));
     }
     throw std::logic_error("unknown component kind");
 }

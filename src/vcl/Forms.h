@@ -18,8 +18,7 @@ class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
     // Returns the IDxxx value of the button that was pressed.
-    virtual int ShowMessageBox(const std::string& text, const std::string& caption,
-                               int flags) = 0;
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags) = 0;
     // The error box for an exception that a handler let out.
     virtual void ShowErrorBox(const std::string& caption, const std::string& message) = 0;
     // Shows the dialog starting with its FileName; true and `chosen` set when accepted.

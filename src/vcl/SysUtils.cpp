@@ -85,8 +85,8 @@ std::string FloatToStr(long double value) {
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     char buffer[64];
     // d.dddddddddddddde[+-]xx, whatever the locale
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific, 14).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
     std::string text(buffer, end);
     const bool negative = text[0] == '-';
     if (negative) text.erase(0, 1);
@@ -105,8 +105,8 @@ std::string FloatToStr(long double value) {
             result += digits.substr(0, integerDigits);
             if (digits.size() > integerDigits) result += separator + digits.substr(integerDigits);
         } else {
-            result += "0" + separator + std::string(static_cast<size_t>(-exponent - 1), '0') +
-                      digits;
+            result +=
+                "0" + separator + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
         }
         return result;
     }

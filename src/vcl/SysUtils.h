@@ -42,8 +42,8 @@ long double StrToFloat(const std::string& text);
 float ToSingle(long double value);
 
 // General format with 15 significant digits: fixed notation when the integer part has at
-// most 15 digits and the magnitude is at least 0.00001, otherwise "d.dddEx" (a minus sign only for negative exponents); trailing
-// zeros are dropped.
+// most 15 digits and the magnitude is at least 0.00001, otherwise "d.dddEx" (a minus sign only for
+// negative exponents); trailing zeros are dropped.
 std::string FloatToStr(long double value);
 
 // True when a file (not a directory) of that name exists.

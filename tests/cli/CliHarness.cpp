@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -173,7 +172,8 @@ Bytes ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
@@ -283,8 +283,9 @@ void MakeNoise(const NoiseSpec& spec, const std::string& path) {
     RunResult r;
     if (spec.maker == Maker::Sox) {
         r = Run({Sox(), "-R", "-D", "-n", "-r", rate, "-c", std::to_string(spec.channels), "-b",
-                 std::to_string(spec.bits), "-e", spec.bits == 8 ? "unsigned-integer" : "signed-integer",
-                 path, "synth", seconds, "whitenoise", "vol", "0.5"});
+                 std::to_string(spec.bits), "-e",
+                 spec.bits == 8 ? "unsigned-integer" : "signed-integer", path, "synth", seconds,
+                 "whitenoise", "vol", "0.5"});
     } else {
         // One noise source per channel, each with its own seed, merged into one stream.
         auto source = [&](int c) {
@@ -298,7 +299,8 @@ void MakeNoise(const NoiseSpec& spec, const std::string& path) {
             for (int c = 0; c < spec.channels; ++c) graph += "[n" + std::to_string(c) + "]";
             graph += "amerge=inputs=" + std::to_string(spec.channels);
         }
-        const std::string codec = spec.bits == 8 ? "pcm_u8" : "pcm_s" + std::to_string(spec.bits) + "le";
+        const std::string codec =
+            spec.bits == 8 ? "pcm_u8" : "pcm_s" + std::to_string(spec.bits) + "le";
         r = Run({Ffmpeg(), "-nostdin", "-loglevel", "error", "-y", "-filter_complex", graph, "-c:a",
                  codec, path});
     }
@@ -306,8 +308,8 @@ void MakeNoise(const NoiseSpec& spec, const std::string& path) {
 }
 
 Bytes SoxS32(const std::string& path, const std::vector<std::string>& effects) {
-    std::vector<std::string> argv{Sox(), "-D", path, "-t", "raw", "-b", "32", "-e", "signed-integer",
-                                  "-L", "-"};
+    std::vector<std::string> argv{
+        Sox(), "-D", path, "-t", "raw", "-b", "32", "-e", "signed-integer", "-L", "-"};
     argv.insert(argv.end(), effects.begin(), effects.end());
     const RunResult r = Run(argv);
     EXPECT_EQ(r.exitCode, 0) << "sox " << path << ": " << r.err;

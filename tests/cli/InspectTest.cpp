@@ -1,9 +1,8 @@
 // Choosing the input through the command line: real files from sox and ffmpeg, inputs that
 // cannot be read at all, and the command line itself.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,7 +14,8 @@ namespace cli_test {
 namespace {
 
 const char* const kWarning =
-    "s32conv-cli: ご注意: このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。";
+    "s32conv-cli: ご注意: "
+    "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。";
 const char* const kCannotOpenLine = "ファイルがオープンできません。エラー ";
 
 int CountLines(const std::string& text, const std::string& line) {
@@ -34,7 +34,8 @@ std::vector<std::string> ErrorLines(const std::string& err) {
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -84,16 +85,15 @@ TEST_P(InspectAccepted, LogsTheHeaderAndExitsZero) {
         << "inspecting wrote a file";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PeerFiles, InspectAccepted,
-    ::testing::Values(
-        // 24-bit files come in the extensible form, sox's with a fact chunk, ffmpeg's with
-        // a LIST chunk before the data.
-        AcceptedCase{{Maker::Sox, 24, 2, 48000, 0.2}, 0xFFFE, 40, "fact"},
-        AcceptedCase{{Maker::Ffmpeg, 24, 2, 96000, 0.2}, 0xFFFE, 40, "LIST"},
-        AcceptedCase{{Maker::Sox, 16, 2, 44100, 0.2}, 1, 16, "data"},
-        AcceptedCase{{Maker::Ffmpeg, 16, 2, 44100, 0.2}, 1, 16, "LIST"}),
-    [](const auto& info) { return Describe(info.param.spec); });
+INSTANTIATE_TEST_SUITE_P(PeerFiles, InspectAccepted,
+                         ::testing::Values(
+                             // 24-bit files come in the extensible form, sox's with a fact chunk,
+                             // ffmpeg's with a LIST chunk before the data.
+                             AcceptedCase{{Maker::Sox, 24, 2, 48000, 0.2}, 0xFFFE, 40, "fact"},
+                             AcceptedCase{{Maker::Ffmpeg, 24, 2, 96000, 0.2}, 0xFFFE, 40, "LIST"},
+                             AcceptedCase{{Maker::Sox, 16, 2, 44100, 0.2}, 1, 16, "data"},
+                             AcceptedCase{{Maker::Ffmpeg, 16, 2, 44100, 0.2}, 1, 16, "LIST"}),
+                         [](const auto& info) { return Describe(info.param.spec); });
 
 struct RefusedCase {
     NoiseSpec spec;
@@ -125,13 +125,14 @@ TEST_P(InspectRefused, ExitsOneWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     PeerFiles, InspectRefused,
-    ::testing::Values(
-        RefusedCase{{Maker::Sox, 16, 1, 44100, 0.1}, "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
-        RefusedCase{{Maker::Ffmpeg, 24, 1, 48000, 0.1}, "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
-        RefusedCase{{Maker::Sox, 8, 2, 22050, 0.1}, ""},
-        RefusedCase{{Maker::Ffmpeg, 8, 2, 22050, 0.1}, ""},
-        // Already 32-bit: stereo, but not a sample size that the tool converts.
-        RefusedCase{{Maker::Sox, 32, 2, 48000, 0.1}, ""}),
+    ::testing::Values(RefusedCase{{Maker::Sox, 16, 1, 44100, 0.1},
+                                  "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
+                      RefusedCase{{Maker::Ffmpeg, 24, 1, 48000, 0.1},
+                                  "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
+                      RefusedCase{{Maker::Sox, 8, 2, 22050, 0.1}, ""},
+                      RefusedCase{{Maker::Ffmpeg, 8, 2, 22050, 0.1}, ""},
+                      // Already 32-bit: stereo, but not a sample size that the tool converts.
+                      RefusedCase{{Maker::Sox, 32, 2, 48000, 0.1}, ""}),
     [](const auto& info) { return Describe(info.param.spec); });
 
 TEST(Inspect, QuietPrintsNothing) {
@@ -164,20 +165,20 @@ TEST_P(BadInput, ExitsOneWithAReasonAndWritesNothing) {
     std::string input = dir.File("in.wav");
     RunOptions options;
     switch (c.kind) {
-        case BadKind::Missing:
-            break;
-        case BadKind::Directory:
-            input = dir.File("folder.wav");
-            ASSERT_EQ(::mkdir(input.c_str(), 0777), 0);
-            break;
-        case BadKind::Unreadable:
-            MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, input);
-            ASSERT_EQ(::chmod(input.c_str(), 0600), 0);  // root's, out of reach of the child
-            options.unprivileged = true;
-            break;
-        case BadKind::Empty:
-            WriteFile(input, {});
-            break;
+    case BadKind::Missing:
+        break;
+    case BadKind::Directory:
+        input = dir.File("folder.wav");
+        ASSERT_EQ(::mkdir(input.c_str(), 0777), 0);
+        break;
+    case BadKind::Unreadable:
+        MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, input);
+        ASSERT_EQ(::chmod(input.c_str(), 0600), 0);  // root's, out of reach of the child
+        options.unprivileged = true;
+        break;
+    case BadKind::Empty:
+        WriteFile(input, {});
+        break;
     }
     const auto before = DirectoryEntries(dir.Path());
 
@@ -239,8 +240,9 @@ TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageError,
     ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-y", "-4"},
-                      std::vector<std::string>{"--bogus", "IN"}, std::vector<std::string>{"-x", "IN"},
-                      std::vector<std::string>{"IN", "-o"}, std::vector<std::string>{"IN", "-t"},
+                      std::vector<std::string>{"--bogus", "IN"},
+                      std::vector<std::string>{"-x", "IN"}, std::vector<std::string>{"IN", "-o"},
+                      std::vector<std::string>{"IN", "-t"},
                       std::vector<std::string>{"-4", "--ch34", "sideways", "IN"},
                       std::vector<std::string>{"IN", "-4", "--ch34"},
                       std::vector<std::string>{"--ch34", "mono", "IN"},
@@ -253,10 +255,11 @@ TEST(CommandLine, HelpNamesEveryOption) {
     const RunResult r = RunCli({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* option : {"-n,", "--inspect", "-o,", "--output", "-t,", "--seconds", "-y,",
-                               "--yes", "-4,", "--four-channel", "--ch34", "--zero-ch12", "-q,",
-                               "--quiet", "-h,", "--help", "-V,", "--version", "stereo", "mono,",
-                               "mono-inverted", "mono-inverted2", "INPUT"})
+    for (const char* option :
+         {"-n,",    "--inspect", "-o,",           "--output",       "-t,",    "--seconds",
+          "-y,",    "--yes",     "-4,",           "--four-channel", "--ch34", "--zero-ch12",
+          "-q,",    "--quiet",   "-h,",           "--help",         "-V,",    "--version",
+          "stereo", "mono,",     "mono-inverted", "mono-inverted2", "INPUT"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(RunCli({"-h"}).out, r.out);
 }

@@ -13,7 +13,8 @@ namespace {
 const char* const kFinishedLine = "ファイル書き込み終了";
 
 std::vector<std::string> Remix1212(bool four) {
-    return four ? std::vector<std::string>{"remix", "1", "2", "1", "2"} : std::vector<std::string>{};
+    return four ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
+                : std::vector<std::string>{};
 }
 
 // --- The length limit -----------------------------------------------------------------------
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 44100 frames end within the second block of 32768.
         LimitCase{"OneSecond16", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "1"}, 65536},
-        LimitCase{"OneSecond24FourChannel", {Maker::Sox, 24, 2, 44100, 3}, {"-4", "-t", "1"}, 65536},
+        LimitCase{
+            "OneSecond24FourChannel", {Maker::Sox, 24, 2, 44100, 3}, {"-4", "-t", "1"}, 65536},
         // 32768 frames fill the first block exactly without passing the limit.
         LimitCase{"BlockEndsAtTheLimit", {Maker::Sox, 16, 2, 32768, 3}, {"-t", "1"}, 65536},
         LimitCase{"TwoSeconds24", {Maker::Ffmpeg, 24, 2, 44100, 3}, {"--seconds", "2"}, 98304},
@@ -127,7 +129,8 @@ TEST_P(TrailingChunk, IsNotConverted) {
     const Bytes file = ReadFile(output);
     ExpectOutputHeader(file, c.four ? 4 : 2, c.spec.rate);
     EXPECT_EQ(Le32(file, 42), frames * (c.four ? 16 : 8));
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()), peer), "");
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()), peer),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,11 +1,10 @@
 // The output file when things go wrong: a run killed partway, a write that fails, an output
 // that already exists, and an output that is the input under another name.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
@@ -146,7 +145,8 @@ TEST_P(WriteFailure, ReportsItAndKeepsTheBlocksThatFit) {
     ASSERT_FALSE(lines.empty());
     const std::string suffix = "エラー";
     EXPECT_TRUE(lines.back().size() >= suffix.size() &&
-                lines.back().compare(lines.back().size() - suffix.size(), suffix.size(), suffix) == 0)
+                lines.back().compare(lines.back().size() - suffix.size(), suffix.size(), suffix) ==
+                    0)
         << lines.back();
     EXPECT_FALSE(HasLine(r.out, kFinishedLine));
 
@@ -240,8 +240,9 @@ TEST_P(ExistingOutput, IsReplacedWithYes) {
     const Bytes file = ReadFile(output());
     const int channels = GetParam().options.empty() ? 2 : 4;
     ExpectOutputHeader(file, channels, 44100);
-    const Bytes peer = SoxS32(input, channels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
-                                                   : std::vector<std::string>{});
+    const Bytes peer =
+        SoxS32(input, channels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
+                                    : std::vector<std::string>{});
     EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), peer), "");
 }
 
@@ -276,23 +277,23 @@ TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
 
     std::optional<std::string> output;
     switch (c.alias) {
-        case Alias::Same:
-            output = input;
-            break;
-        case Alias::DotDot:
-            output = dir.File("sub/../in.wav");
-            break;
-        case Alias::HardLink:
-            output = dir.File("sub/link.wav");
-            ASSERT_EQ(::link(input.c_str(), output->c_str()), 0);
-            break;
-        case Alias::SymLink:
-            output = dir.File("sub/symlink.wav");
-            ASSERT_EQ(::symlink(input.c_str(), output->c_str()), 0);
-            break;
-        case Alias::HardLinkAsDefaultName:
-            ASSERT_EQ(::link(input.c_str(), dir.File("in_32bit_4ch.wav").c_str()), 0);
-            break;
+    case Alias::Same:
+        output = input;
+        break;
+    case Alias::DotDot:
+        output = dir.File("sub/../in.wav");
+        break;
+    case Alias::HardLink:
+        output = dir.File("sub/link.wav");
+        ASSERT_EQ(::link(input.c_str(), output->c_str()), 0);
+        break;
+    case Alias::SymLink:
+        output = dir.File("sub/symlink.wav");
+        ASSERT_EQ(::symlink(input.c_str(), output->c_str()), 0);
+        break;
+    case Alias::HardLinkAsDefaultName:
+        ASSERT_EQ(::link(input.c_str(), dir.File("in_32bit_4ch.wav").c_str()), 0);
+        break;
     }
     std::vector<std::string> args = c.options;
     args.push_back("-y");  // a yes to deleting must not reach the input either
@@ -311,13 +312,13 @@ TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Aliases, InputAsOutput,
-    ::testing::Values(AliasCase{"Same", Alias::Same, {}}, AliasCase{"DotDot", Alias::DotDot, {}},
-                      AliasCase{"HardLink", Alias::HardLink, {}},
-                      AliasCase{"SymLink", Alias::SymLink, {}},
-                      AliasCase{"HardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {}},
-                      AliasCase{"FourChannelDotDot", Alias::DotDot, {"-4"}},
-                      AliasCase{"FourChannelHardLink", Alias::HardLink, {"-4"}},
-                      AliasCase{"FourChannelHardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {"-4"}}),
+    ::testing::Values(
+        AliasCase{"Same", Alias::Same, {}}, AliasCase{"DotDot", Alias::DotDot, {}},
+        AliasCase{"HardLink", Alias::HardLink, {}}, AliasCase{"SymLink", Alias::SymLink, {}},
+        AliasCase{"HardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {}},
+        AliasCase{"FourChannelDotDot", Alias::DotDot, {"-4"}},
+        AliasCase{"FourChannelHardLink", Alias::HardLink, {"-4"}},
+        AliasCase{"FourChannelHardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {"-4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

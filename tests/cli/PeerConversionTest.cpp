@@ -94,7 +94,8 @@ void MakeExtremes(int bits, const std::string& path) {
         for (int64_t l : values)
             for (int64_t r : values)
                 for (int64_t v : {l, r})
-                    for (int i = 0; i < width; ++i) samples.push_back(static_cast<uint8_t>(v >> (8 * i)));
+                    for (int i = 0; i < width; ++i)
+                        samples.push_back(static_cast<uint8_t>(v >> (8 * i)));
     Bytes wav(44);
     auto put = [&](size_t at, const char* id) { std::copy(id, id + 4, wav.begin() + at); };
     put(0, "RIFF");
@@ -151,7 +152,8 @@ TEST_P(FourChannel, EqualsSoxRemix) {
     const Bytes peer = SoxS32(input, effects);
     ASSERT_EQ(peer.size(), std::stoul(SoxiField(input, 's')) * 16);
     const Bytes ours(file.begin() + std::min<size_t>(46, file.size()), file.end());
-    EXPECT_EQ(Mismatch(ours, peer), "") << "against sox remix " << ::testing::PrintToString(mode.remix);
+    EXPECT_EQ(Mismatch(ours, peer), "")
+        << "against sox remix " << ::testing::PrintToString(mode.remix);
 
     auto stream = FfprobeStream(output);
     EXPECT_EQ(stream["channels"], "4");
@@ -164,9 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             FourInput{"Sox24",
-                      [](const std::string& p) { MakeNoise({Maker::Sox, 24, 2, 48000, 1}, p); }},
+                      [](const std::string& p) {
+                          MakeNoise({Maker::Sox, 24, 2, 48000, 1}, p);
+                      }},
             FourInput{"Ffmpeg16",
-                      [](const std::string& p) { MakeNoise({Maker::Ffmpeg, 16, 2, 44100, 1}, p); }},
+                      [](const std::string& p) {
+                          MakeNoise({Maker::Ffmpeg, 16, 2, 44100, 1}, p);
+                      }},
             FourInput{"Extremes24", [](const std::string& p) { MakeExtremes(24, p); }},
             FourInput{"Extremes16", [](const std::string& p) { MakeExtremes(16, p); }}),
         ::testing::Values(
@@ -176,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
             FourMode{"Mono", {"--ch34", "mono"}, {"1", "2", kMean, kMean}},
             FourMode{"MonoInverted", {"--ch34", "mono-inverted"}, {"1", "2", kMean, kNegMean}},
             FourMode{"MonoInverted2", {"--ch34", "mono-inverted2"}, {"1", "2", kNegMean, kMean}},
-            FourMode{"ZeroMonoInverted2", {"--zero-ch12", "--ch34", "mono-inverted2"},
+            FourMode{"ZeroMonoInverted2",
+                     {"--zero-ch12", "--ch34", "mono-inverted2"},
                      {"0", "0", kNegMean, kMean}})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;

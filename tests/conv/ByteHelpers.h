@@ -34,12 +34,12 @@ inline Bytes RandomBytes(size_t n, uint32_t seed) {
 
 inline const char* PathName(conv::ExpandPath p) {
     switch (p) {
-        case conv::ExpandPath::Scalar:
-            return "Scalar";
-        case conv::ExpandPath::Ssse3:
-            return "Ssse3";
-        case conv::ExpandPath::Avx2:
-            return "Avx2";
+    case conv::ExpandPath::Scalar:
+        return "Scalar";
+    case conv::ExpandPath::Ssse3:
+        return "Ssse3";
+    case conv::ExpandPath::Avx2:
+        return "Avx2";
     }
     return "?";
 }

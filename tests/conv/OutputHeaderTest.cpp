@@ -1,8 +1,7 @@
-#include "conv/OutputHeader.h"
-
 #include <gtest/gtest.h>
 
 #include "ByteHelpers.h"
+#include "conv/OutputHeader.h"
 
 namespace {
 

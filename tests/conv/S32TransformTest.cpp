@@ -1,11 +1,10 @@
-#include "conv/S32Transform.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "ByteHelpers.h"
+#include "conv/S32Transform.h"
 
 namespace {
 
@@ -26,9 +25,8 @@ std::vector<NamedExpander> AllExpanders() {
                                       {"Dispatched", conv::ExpandToS32}};
     for (ExpandPath p : conv_test::kAllPaths) {
         if (!conv::ExpandPathSupported(p)) continue;
-        all.push_back({conv_test::PathName(p), [p](uint8_t* b, size_t n, int w) {
-                           conv::ExpandToS32Using(p, b, n, w);
-                       }});
+        all.push_back({conv_test::PathName(p),
+                       [p](uint8_t* b, size_t n, int w) { conv::ExpandToS32Using(p, b, n, w); }});
     }
     return all;
 }
@@ -40,7 +38,8 @@ TEST(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
         Bytes out;
     };
     const Case cases[] = {
-        {3, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09},
+        {3,
+         {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09},
          {0x00, 0x01, 0x02, 0x03, 0x00, 0x04, 0x05, 0x06, 0x00, 0x07, 0x08, 0x09}},
         {2, {0x01, 0x02, 0x03, 0x04}, {0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03, 0x04}},
         {3, {0xAA, 0xBB, 0xCC}, {0x00, 0xAA, 0xBB, 0xCC}},
@@ -74,8 +73,8 @@ TEST(ExpandToS32, EverySampleOfARunComesOutAlike) {
             e.run(buffer.data(), n, width);
             const std::string one = width == 3 ? "00 81 42 C3" : "00 00 81 42";
             for (size_t i = 0; i < n; ++i) {
-                ASSERT_EQ(Hex(&buffer[4 * i], 4), one) << e.name << ", width " << width
-                                                         << ", sample " << i;
+                ASSERT_EQ(Hex(&buffer[4 * i], 4), one)
+                    << e.name << ", width " << width << ", sample " << i;
             }
         }
     }
@@ -99,21 +98,22 @@ TEST_P(ExpandToS32Paths, EqualsReferenceOnRandomData) {
         for (size_t n : lengths) {
             for (size_t offset : {size_t{0}, size_t{3}}) {
                 if (offset && n > 200) continue;
-                const Bytes original =
-                    conv_test::RandomBytes(offset + 4 * n + kGuard, static_cast<uint32_t>(n * 7 + width));
+                const Bytes original = conv_test::RandomBytes(offset + 4 * n + kGuard,
+                                                              static_cast<uint32_t>(n * 7 + width));
                 Bytes expected = original;
                 Bytes actual = original;
                 conv::ExpandToS32Reference(expected.data() + offset, n, width);
                 conv::ExpandToS32Using(path, actual.data() + offset, n, width);
-                ASSERT_TRUE(expected == actual)
-                    << conv_test::PathName(path) << ", width " << width << ", " << n
-                    << " samples, offset " << offset;
+                ASSERT_TRUE(expected == actual) << conv_test::PathName(path) << ", width " << width
+                                                << ", " << n << " samples, offset " << offset;
             }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, ExpandToS32Paths, ::testing::ValuesIn(conv_test::kAllPaths),
-                         [](const auto& info) { return std::string(conv_test::PathName(info.param)); });
+                         [](const auto& info) {
+                             return std::string(conv_test::PathName(info.param));
+                         });
 
 }  // namespace

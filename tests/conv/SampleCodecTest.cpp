@@ -1,11 +1,10 @@
-#include "conv/SampleCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "ByteHelpers.h"
+#include "conv/SampleCodec.h"
 
 namespace {
 
@@ -71,9 +70,9 @@ TEST(RealToSample32, ClampsThenRoundsHalvesAwayFromZero) {
     for (const Case& c : cases) {
         uint8_t out[5] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
         const auto bits = static_cast<uint32_t>(c.expected);
-        const uint8_t expectedBytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                                          static_cast<uint8_t>(bits >> 16),
-                                          static_cast<uint8_t>(bits >> 24)};
+        const uint8_t expectedBytes[4] = {
+            static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
         EXPECT_EQ(RealToSample32(out, c.x), c.expected) << "x = " << c.x;
         EXPECT_EQ(Hex(out, 4), Hex(expectedBytes, 4)) << "x = " << c.x;
         EXPECT_EQ(out[4], 0xEE) << "wrote past 4 bytes for x = " << c.x;

@@ -13,7 +13,9 @@ namespace {
 uint32_t U32At(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16At(const Bytes& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // Checks the fixed parts of the 46-byte header and that both sizes describe the file.
 void ExpectValidOutput(const Bytes& out, uint16_t channels, uint32_t rate) {
@@ -54,9 +56,7 @@ protected:
         else
             form->SaveDialog1->SetFileName(output);
     }
-    void Convert(bool fourChannel) {
-        windows.Click(fourChannel ? *form->Button4 : *form->Button5);
-    }
+    void Convert(bool fourChannel) { windows.Click(fourChannel ? *form->Button4 : *form->Button5); }
     std::vector<std::string> RunLines() const {
         const auto all = Lines(*form);
         return {all.begin() + static_cast<long>(before), all.end()};
@@ -179,8 +179,8 @@ TEST_F(ConversionTest, TheLimitCountsWholeBlocks) {
         const char* seconds;
         size_t frames;
     };
-    for (const Case& c : {Case{44100, "1", 65536}, Case{32768, "1", 65536},
-                          Case{44100, "3", 100000}}) {
+    for (const Case& c :
+         {Case{44100, "1", 65536}, Case{32768, "1", 65536}, Case{44100, "3", 100000}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s");
         for (bool fourChannel : {false, true}) {
             Format format = kStereo16;
@@ -250,19 +250,41 @@ TEST_F(ConversionTest, RefusalsComeBeforeTheOutputIsTouched) {
     const Bytes fmt = FmtPayload(kStereo24);
     const Case cases[] = {
         {"no data chunk",
-         ByteWriter{}.Id("RIFF").U32(60).Id("WAVE").Id("fmt ").U32(16).Raw(fmt).Id("LIST")
-             .U32(4).Id("abcd").bytes,
+         ByteWriter{}
+             .Id("RIFF")
+             .U32(60)
+             .Id("WAVE")
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt)
+             .Id("LIST")
+             .U32(4)
+             .Id("abcd")
+             .bytes,
          false, "データチャンクが見つかりません。エラー"},
         {"fact followed by another chunk",
-         ByteWriter{}.Id("RIFF").U32(60).Id("WAVE").Id("fmt ").U32(16).Raw(fmt).Id("fact")
-             .U32(4).U32(1).Id("LIST").U32(6).Raw(PatternBytes(6)).bytes,
+         ByteWriter{}
+             .Id("RIFF")
+             .U32(60)
+             .Id("WAVE")
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt)
+             .Id("fact")
+             .U32(4)
+             .U32(1)
+             .Id("LIST")
+             .U32(6)
+             .Raw(PatternBytes(6))
+             .bytes,
          false, "データチャンクが見つかりません。エラー"},
         {"8-bit", PlainWav({.channels = 2, .bits = 8}, PatternBytes(8)), false,
          "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
         {"32-bit", PlainWav({.channels = 2, .bits = 32}, PatternBytes(8)), false,
          "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
-        {"24-bit in 4 bytes", PlainWav({.channels = 2, .bits = 24, .blockAlign = 8}, PatternBytes(8)),
-         false, "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
+        {"24-bit in 4 bytes",
+         PlainWav({.channels = 2, .bits = 24, .blockAlign = 8}, PatternBytes(8)), false,
+         "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
         {"no channels", PlainWav({.channels = 0, .bits = 16, .blockAlign = 4}, PatternBytes(8)),
          false, "チャンネル数が正しくありません。エラー"},
         {"mono to four channels", PlainWav({.channels = 1, .bits = 16}, PatternBytes(8)), true,

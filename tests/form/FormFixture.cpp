@@ -63,7 +63,8 @@ void FormTest::TearDown() {
 std::string FormTest::Write(const std::string& name, const Bytes& bytes) const {
     const std::string path = Path(name);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

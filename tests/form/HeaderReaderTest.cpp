@@ -11,8 +11,12 @@ const Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
 
 std::vector<std::string> FmtLines(const char* size, const char* freq, const char* channel,
                                   const char* navg, const char* nblock, const char* nbit) {
-    return {"fmt ", size, std::string(" freq=") + freq, std::string(" channel=") + channel,
-            std::string(" navg=") + navg, std::string(" nblock=") + nblock,
+    return {"fmt ",
+            size,
+            std::string(" freq=") + freq,
+            std::string(" channel=") + channel,
+            std::string(" navg=") + navg,
+            std::string(" nblock=") + nblock,
             std::string(" nbit=") + nbit};
 }
 
@@ -22,8 +26,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
     return all;
 }
 
-const std::vector<std::string> kStereo16Fmt =
-    FmtLines("16", "44100", "2", "176400", "4", "16");
+const std::vector<std::string> kStereo16Fmt = FmtLines("16", "44100", "2", "176400", "4", "16");
 
 struct HeaderCase {
     const char* name;
@@ -36,10 +39,17 @@ struct HeaderCase {
 
 Bytes ExtensibleFmt() {
     return ByteWriter{}
-        .U16(0xFFFE).U16(2).U32(48000).U32(288000).U16(6).U16(24)
-        .U16(22).U16(24).U32(3)
-        .Raw({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        .U16(0xFFFE)
+        .U16(2)
+        .U32(48000)
+        .U32(288000)
+        .U16(6)
+        .U16(24)
+        .U16(22)
+        .U16(24)
+        .U32(3)
+        .Raw({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
+              0x9B, 0x71})
         .bytes;
 }
 
@@ -52,53 +62,101 @@ std::vector<HeaderCase> Cases() {
     std::vector<HeaderCase> cases;
 
     cases.push_back({"plain 44-byte header", PlainWav(kStereo16, samples), true,
-                     Join({{"RIFF", "44", "WAVE", "+sub chanck 1"}, kStereo16Fmt,
+                     Join({{"RIFF", "44", "WAVE", "+sub chanck 1"},
+                           kStereo16Fmt,
                            {"+sub chanck 2", "data", "8"}}),
                      44, true});
 
-    cases.push_back({"fact then data",
-                     riffStart().Id("fmt ").U32(16).Raw(fmt16).Id("fact").U32(4).U32(2)
-                         .Id("data").U32(8).Raw(samples).bytes,
-                     true,
-                     Join({{"RIFF", "100", "WAVE", "+sub chanck 1"}, kStereo16Fmt,
-                           {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "data",
-                            "data", "8"}}),
-                     56, true});
+    cases.push_back(
+        {"fact then data",
+         riffStart()
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt16)
+             .Id("fact")
+             .U32(4)
+             .U32(2)
+             .Id("data")
+             .U32(8)
+             .Raw(samples)
+             .bytes,
+         true,
+         Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
+               kStereo16Fmt,
+               {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "data", "data", "8"}}),
+         56, true});
 
-    cases.push_back({"fact then another chunk",
-                     riffStart().Id("fmt ").U32(16).Raw(fmt16).Id("fact").U32(4).U32(2)
-                         .Id("LIST").U32(8).Raw(samples).bytes,
-                     true,
-                     Join({{"RIFF", "100", "WAVE", "+sub chanck 1"}, kStereo16Fmt,
-                           {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "LIST",
-                            "LIST", "8"}}),
-                     56, false});
+    cases.push_back(
+        {"fact then another chunk",
+         riffStart()
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt16)
+             .Id("fact")
+             .U32(4)
+             .U32(2)
+             .Id("LIST")
+             .U32(8)
+             .Raw(samples)
+             .bytes,
+         true,
+         Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
+               kStereo16Fmt,
+               {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "LIST", "LIST", "8"}}),
+         56, false});
 
-    cases.push_back({"LIST then data, found by the search",
-                     riffStart().Id("fmt ").U32(16).Raw(fmt16).Id("LIST").U32(10)
-                         .Id("INFO").Raw({'a', 'b', 'c', 'd', 'e', 'f'})
-                         .Id("data").U32(8).Raw(samples).bytes,
-                     true,
-                     Join({{"RIFF", "100", "WAVE", "+sub chanck 1"}, kStereo16Fmt,
-                           {"+sub chanck 2", "LIST", "10", "error:head is not 'data' ",
-                            " find <data>", "8"}}),
-                     62, true});
+    cases.push_back(
+        {"LIST then data, found by the search",
+         riffStart()
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt16)
+             .Id("LIST")
+             .U32(10)
+             .Id("INFO")
+             .Raw({'a', 'b', 'c', 'd', 'e', 'f'})
+             .Id("data")
+             .U32(8)
+             .Raw(samples)
+             .bytes,
+         true,
+         Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
+               kStereo16Fmt,
+               {"+sub chanck 2", "LIST", "10", "error:head is not 'data' ", " find <data>", "8"}}),
+         62, true});
 
-    cases.push_back({"JUNK before fmt, found by the search",
-                     riffStart().Id("JUNK").U32(4).U32(0).Id("fmt ").U32(16).Raw(fmt16)
-                         .Id("data").U32(8).Raw(samples).bytes,
-                     true,
-                     Join({{"RIFF", "100", "WAVE", "+sub chanck 1", "error:head is not fmt ",
-                            " find <fmt >"},
-                           {"JUNK"}, {kStereo16Fmt.begin() + 1, kStereo16Fmt.end()},
-                           {"+sub chanck 2", "data", "8"}}),
-                     56, true});
+    cases.push_back(
+        {"JUNK before fmt, found by the search",
+         riffStart()
+             .Id("JUNK")
+             .U32(4)
+             .U32(0)
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt16)
+             .Id("data")
+             .U32(8)
+             .Raw(samples)
+             .bytes,
+         true,
+         Join({{"RIFF", "100", "WAVE", "+sub chanck 1", "error:head is not fmt ", " find <fmt >"},
+               {"JUNK"},
+               {kStereo16Fmt.begin() + 1, kStereo16Fmt.end()},
+               {"+sub chanck 2", "data", "8"}}),
+         56, true});
 
     // The search starts at offset 16 and reads 32768 bytes at most: an id whose last byte
     // is the 32768th byte still counts, one byte later it does not.
     cases.push_back({"fmt completed by the last byte the search reads",
-                     riffStart().Id("JUNK").Zeros(32780 - 16).Id("fmt ").U32(16).Raw(fmt16)
-                         .Id("data").U32(0).bytes,
+                     riffStart()
+                         .Id("JUNK")
+                         .Zeros(32780 - 16)
+                         .Id("fmt ")
+                         .U32(16)
+                         .Raw(fmt16)
+                         .Id("data")
+                         .U32(0)
+                         .bytes,
                      true,
                      Join({{"RIFF", "100", "WAVE", "+sub chanck 1", "error:head is not fmt ",
                             " find <fmt >", "JUNK"},
@@ -107,17 +165,20 @@ std::vector<HeaderCase> Cases() {
                      32784 + 4 + 16 + 8, true});
 
     cases.push_back({"no fmt within 32768 bytes",
-                     riffStart().Id("JUNK").Zeros(32781 - 16).Id("fmt ").U32(16).Raw(fmt16)
-                         .bytes,
+                     riffStart().Id("JUNK").Zeros(32781 - 16).Id("fmt ").U32(16).Raw(fmt16).bytes,
                      false,
-                     {"RIFF", "100", "WAVE", "+sub chanck 1", "error:head is not fmt "}, -1,
+                     {"RIFF", "100", "WAVE", "+sub chanck 1", "error:head is not fmt "},
+                     -1,
                      false});
 
-    cases.push_back({"empty file", {}, true,
-                     {"", "0", "", "+sub chanck 1", "error:head is not fmt ", "", "0",
-                      " freq=0", " channel=0", " navg=0", " nblock=0", " nbit=0",
-                      "+sub chanck 2", "", "0", "error:head is not 'data' "},
-                     0, false});
+    cases.push_back(
+        {"empty file",
+         {},
+         true,
+         {"", "0", "", "+sub chanck 1", "error:head is not fmt ", "", "0", " freq=0", " channel=0",
+          " navg=0", " nblock=0", " nbit=0", "+sub chanck 2", "", "0", "error:head is not 'data' "},
+         0,
+         false});
 
     {
         Bytes cut = PlainWav(kStereo16, samples);
@@ -135,11 +196,19 @@ std::vector<HeaderCase> Cases() {
         Bytes fmt17 = fmt16;
         fmt17.push_back(0xAA);
         cases.push_back({"fmt size 17 with its pad byte",
-                         riffStart().Id("fmt ").U32(17).Raw(fmt17).Zeros(1).Id("data").U32(8)
-                             .Raw(samples).bytes,
+                         riffStart()
+                             .Id("fmt ")
+                             .U32(17)
+                             .Raw(fmt17)
+                             .Zeros(1)
+                             .Id("data")
+                             .U32(8)
+                             .Raw(samples)
+                             .bytes,
                          true,
                          Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
-                               {"fmt ", "17"}, {kStereo16Fmt.begin() + 2, kStereo16Fmt.end()},
+                               {"fmt ", "17"},
+                               {kStereo16Fmt.begin() + 2, kStereo16Fmt.end()},
                                {"+sub chanck 2", "", "2145", "error:head is not 'data' "}}),
                          54, false});
     }
@@ -147,19 +216,25 @@ std::vector<HeaderCase> Cases() {
     {
         Bytes fmt18 = fmt16;
         fmt18.insert(fmt18.end(), {0, 0});
-        cases.push_back({"fmt size 18",
-                         riffStart().Id("fmt ").U32(18).Raw(fmt18).Id("data").U32(8)
-                             .Raw(samples).bytes,
-                         true,
-                         Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
-                               {"fmt ", "18"}, {kStereo16Fmt.begin() + 2, kStereo16Fmt.end()},
-                               {"+sub chanck 2", "data", "8"}}),
-                         46, true});
+        cases.push_back(
+            {"fmt size 18",
+             riffStart().Id("fmt ").U32(18).Raw(fmt18).Id("data").U32(8).Raw(samples).bytes, true,
+             Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
+                   {"fmt ", "18"},
+                   {kStereo16Fmt.begin() + 2, kStereo16Fmt.end()},
+                   {"+sub chanck 2", "data", "8"}}),
+             46, true});
     }
 
     cases.push_back({"fmt size 40, the extensible form",
-                     riffStart().Id("fmt ").U32(40).Raw(ExtensibleFmt()).Id("data").U32(12)
-                         .Raw(PatternBytes(12)).bytes,
+                     riffStart()
+                         .Id("fmt ")
+                         .U32(40)
+                         .Raw(ExtensibleFmt())
+                         .Id("data")
+                         .U32(12)
+                         .Raw(PatternBytes(12))
+                         .bytes,
                      true,
                      Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
                            FmtLines("40", "48000", "2", "288000", "6", "24"),
@@ -167,31 +242,49 @@ std::vector<HeaderCase> Cases() {
                      68, true});
 
     // A negative size reads no payload: the next id is read where the payload begins.
-    cases.push_back({"negative fmt size",
-                     riffStart().Id("fmt ").U32(0xFFFFFFF0u).Raw(fmt16).Id("data").U32(8)
-                         .Raw(samples).bytes,
-                     true,
-                     Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
-                           FmtLines("-16", "0", "0", "0", "0", "0"),
-                           {"+sub chanck 2", "\x01", "44100", "error:head is not 'data' ",
-                            " find <data>", "8"}}),
-                     44, true});
+    cases.push_back(
+        {"negative fmt size",
+         riffStart().Id("fmt ").U32(0xFFFFFFF0u).Raw(fmt16).Id("data").U32(8).Raw(samples).bytes,
+         true,
+         Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
+               FmtLines("-16", "0", "0", "0", "0", "0"),
+               {"+sub chanck 2", "\x01", "44100", "error:head is not 'data' ", " find <data>",
+                "8"}}),
+         44, true});
 
     cases.push_back({"sizes of 0xFFFFFFFF logged as -1",
-                     ByteWriter{}.Id("RIFF").U32(0xFFFFFFFFu).Id("WAVE").Id("fmt ").U32(16)
-                         .Raw(fmt16).Id("data").U32(0xFFFFFFFFu).Raw(samples).bytes,
+                     ByteWriter{}
+                         .Id("RIFF")
+                         .U32(0xFFFFFFFFu)
+                         .Id("WAVE")
+                         .Id("fmt ")
+                         .U32(16)
+                         .Raw(fmt16)
+                         .Id("data")
+                         .U32(0xFFFFFFFFu)
+                         .Raw(samples)
+                         .bytes,
                      true,
-                     Join({{"RIFF", "-1", "WAVE", "+sub chanck 1"}, kStereo16Fmt,
+                     Join({{"RIFF", "-1", "WAVE", "+sub chanck 1"},
+                           kStereo16Fmt,
                            {"+sub chanck 2", "data", "-1"}}),
                      44, true});
 
-    cases.push_back({"ids with a zero byte",
-                     ByteWriter{}.Raw({'R', 'I', 0, 'F'}).U32(36).Zeros(4).Id("fmt ").U32(16)
-                         .Raw(fmt16).Id("data").U32(0).bytes,
-                     true,
-                     Join({{"RI", "36", "", "+sub chanck 1"}, kStereo16Fmt,
-                           {"+sub chanck 2", "data", "0"}}),
-                     44, true});
+    cases.push_back(
+        {"ids with a zero byte",
+         ByteWriter{}
+             .Raw({'R', 'I', 0, 'F'})
+             .U32(36)
+             .Zeros(4)
+             .Id("fmt ")
+             .U32(16)
+             .Raw(fmt16)
+             .Id("data")
+             .U32(0)
+             .bytes,
+         true,
+         Join({{"RI", "36", "", "+sub chanck 1"}, kStereo16Fmt, {"+sub chanck 2", "data", "0"}}),
+         44, true});
     return cases;
 }
 
@@ -228,8 +321,16 @@ TEST_F(HeaderReaderTest, LogsStoresAndLeavesTheFileAsItsHeaderSays) {
 }
 
 TEST_F(HeaderReaderTest, CopiesTheStreamFieldsAndKeepsTwentyPayloadBytes) {
-    ReadFrom(Write("ext.wav", ByteWriter{}.Id("RIFF").U32(60).Id("WAVE").Id("fmt ").U32(40)
-                                  .Raw(ExtensibleFmt()).Id("data").U32(0).bytes),
+    ReadFrom(Write("ext.wav", ByteWriter{}
+                                  .Id("RIFF")
+                                  .U32(60)
+                                  .Id("WAVE")
+                                  .Id("fmt ")
+                                  .U32(40)
+                                  .Raw(ExtensibleFmt())
+                                  .Id("data")
+                                  .U32(0)
+                                  .bytes),
              0);
     EXPECT_EQ(form->freq, 48000);
     EXPECT_EQ(form->channel, 2);

@@ -71,7 +71,8 @@ TEST_F(InputSelectionTest, OnlyStereo16BitOrPacked24BitMakesOutputChoiceUsable) 
             "blockサイズは、" + std::to_string(static_cast<int16_t>(c.format.Align())) +
                 "ビットです。 ",
             "チャンネル数は、" + std::to_string(c.format.channels) + "ビットです。 "};
-        if (c.channelError) summary.push_back("エラー：　チェンネル数は２（ステレオ）しか選べません。");
+        if (c.channelError)
+            summary.push_back("エラー：　チェンネル数は２（ステレオ）しか選べません。");
         ASSERT_EQ(lines.size(), 14 + summary.size());
         EXPECT_EQ(lines[0], "RIFF");
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 14, lines.end()), summary);
@@ -85,9 +86,8 @@ TEST_F(InputSelectionTest, ARefusedInputLeavesAnEarlierEnablementInPlace) {
     ChooseInput(Write("good.wav", PlainWav({.channels = 2, .bits = 24}, {})));
     ASSERT_TRUE(form->Button2->Enabled());
     form->Button4->SetEnabled(true);
-    for (const std::string& refused :
-         {Write("mono.wav", PlainWav({.channels = 1, .bits = 16}, {})),
-          Write("empty.wav", {}), Path("missing.wav")}) {
+    for (const std::string& refused : {Write("mono.wav", PlainWav({.channels = 1, .bits = 16}, {})),
+                                       Write("empty.wav", {}), Path("missing.wav")}) {
         ChooseInput(refused);
         EXPECT_TRUE(form->Button2->Enabled()) << refused;
         EXPECT_TRUE(form->Button4->Enabled()) << refused;

@@ -9,8 +9,9 @@ using WorkflowTest = FormTest;
 TEST_F(WorkflowTest, StartsWithTheWarningAndOnlyTheFirstStepsUsable) {
     ASSERT_EQ(windows.Boxes().size(), 1u);
     EXPECT_EQ(windows.Boxes()[0].caption, "ご注意");
-    EXPECT_EQ(windows.Boxes()[0].text,
-              "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。");
+    EXPECT_EQ(
+        windows.Boxes()[0].text,
+        "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。");
     EXPECT_EQ(windows.Boxes()[0].flags, vcl::MB_OK);
     EXPECT_TRUE(form->Button1->Enabled());
     EXPECT_FALSE(form->Button2->Enabled());

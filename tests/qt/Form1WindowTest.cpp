@@ -23,7 +23,6 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,12 +56,14 @@ int CaptionRoom(QWidget* widget) {
     option.initFrom(widget);
     if (auto* push = qobject_cast<QPushButton*>(widget)) {
         option.text = push->text();
-        return widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget)
+        return widget->style()
+            ->subElementRect(QStyle::SE_PushButtonContents, &option, widget)
             .width();
     }
     if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         option.text = check->text();
-        return widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, widget)
+        return widget->style()
+            ->subElementRect(QStyle::SE_CheckBoxContents, &option, widget)
             .width();
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->contentsRect().width();
@@ -143,8 +144,7 @@ TEST(Form1Startup, WarningBoxComesBeforeTheWindowIsShown) {
         EXPECT_NE(box->button(QMessageBox::Ok), nullptr);
         for (QWidget* top : QApplication::topLevelWidgets())
             EXPECT_FALSE(top != box && top->isVisible())
-                << "visible before the warning was answered: "
-                << top->windowTitle().toStdString();
+                << "visible before the warning was answered: " << top->windowTitle().toStdString();
         QFontMetrics metrics(box->font());
         EXPECT_TRUE(metrics.inFont(QChar(0x8CAC)));  // 責
         AcceptWarning(box);
@@ -209,8 +209,8 @@ TEST_F(Form1Window, EveryControlSitsWhereTheLayoutSaysWithItsTextAndFont) {
 
         // The face does not exist here: what is drawn must be an installed Japanese face.
         const QFontInfo resolved(widget->font());
-        EXPECT_TRUE(QFontDatabase::writingSystems(resolved.family())
-                        .contains(QFontDatabase::Japanese))
+        EXPECT_TRUE(
+            QFontDatabase::writingSystems(resolved.family()).contains(QFontDatabase::Japanese))
             << resolved.family().toStdString();
         EXPECT_TRUE(QFontMetrics(widget->font()).inFont(QChar(0x3042)));  // あ
     }
@@ -257,9 +257,9 @@ TEST_F(Form1Window, ControlsStartInTheirDesignedState) {
 }
 
 TEST_F(Form1Window, TabStopsFollowTheTabOrder) {
-    const std::vector<std::string> expected = {"Memo1",     "Button1",   "Button2", "Button3",
-                                               "Button4",   "ComboBox1", "CheckBox3",
-                                               "Button5",   "Edit1",     "CheckBox1"};
+    const std::vector<std::string> expected = {"Memo1",   "Button1",   "Button2",   "Button3",
+                                               "Button4", "ComboBox1", "CheckBox3", "Button5",
+                                               "Edit1",   "CheckBox1"};
     std::vector<std::string> chain;
     QWidget* start = W("Memo1");
     QWidget* widget = start;
@@ -294,7 +294,8 @@ TEST_F(Form1Window, ChoosingAWavFileLogsItsHeaderAndEnablesTheOutputButton) {
     for (const char* line : {"RIFF", "WAVE", "+sub chanck 1", "fmt ", " channel=2", " nbit=16"})
         EXPECT_TRUE(shown.contains(QString(line))) << line;
     QStringList held;
-    for (const std::string& line : form->Memo1->Lines->Lines()) held << QString::fromStdString(line);
+    for (const std::string& line : form->Memo1->Lines->Lines())
+        held << QString::fromStdString(line);
     EXPECT_EQ(shown, held);
     EXPECT_TRUE(W("Button2")->isEnabled());
     EXPECT_EQ(form->OpenDialog1->FileName(), QFile::encodeName(path).toStdString());

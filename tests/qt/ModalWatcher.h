@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <utility>
 

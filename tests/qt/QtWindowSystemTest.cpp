@@ -20,7 +20,6 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,30 +41,78 @@ vcl::FormDescription TestLayout() {
     return {
         .name = "TestForm",
         .caption = "テスト窓",
-        .left = 40, .top = 30, .width = 300, .height = 200,
+        .left = 40,
+        .top = 30,
+        .width = 300,
+        .height = 200,
         .fontName = "ＭＳ Ｐゴシック",
         .fontHeight = 12,
-        .components = {
-            {.kind = ComponentKind::Button, .name = "Go", .caption = "実行",
-             .left = 8, .top = 8, .width = 80, .height = 25, .tabOrder = 2},
-            {.kind = ComponentKind::CheckBox, .name = "Tick", .caption = "チェック",
-             .left = 8, .top = 40, .width = 100, .height = 17, .tabOrder = 0},
-            {.kind = ComponentKind::ComboBox, .name = "Choice", .caption = "いち",
-             .left = 120, .top = 8, .width = 100, .height = 20, .tabOrder = 3,
-             .items = {"いち", "に", "さん"}},
-            {.kind = ComponentKind::Edit, .name = "Field", .caption = "0",
-             .left = 120, .top = 40, .width = 60, .height = 20, .tabOrder = 1},
-            {.kind = ComponentKind::Label, .name = "Note", .caption = "ラベル",
-             .left = 190, .top = 40, .width = 60, .height = 12},
-            {.kind = ComponentKind::Memo, .name = "Log",
-             .left = 8, .top = 70, .width = 200, .height = 80, .tabOrder = 4, .items = {""}},
-            {.kind = ComponentKind::ProgressBar, .name = "Bar",
-             .left = 8, .top = 160, .width = 200, .height = 16},
-            {.kind = ComponentKind::OpenDialog, .name = "Open", .caption = "Pick one",
-             .filter = "wav|*.wav|all|*.*", .defaultExt = "wav"},
-            {.kind = ComponentKind::SaveDialog, .name = "Save",
-             .filter = "wav|*.wav|text|*.txt;*.log", .defaultExt = "wav"},
-        },
+        .components =
+            {
+                {.kind = ComponentKind::Button,
+                 .name = "Go",
+                 .caption = "実行",
+                 .left = 8,
+                 .top = 8,
+                 .width = 80,
+                 .height = 25,
+                 .tabOrder = 2},
+                {.kind = ComponentKind::CheckBox,
+                 .name = "Tick",
+                 .caption = "チェック",
+                 .left = 8,
+                 .top = 40,
+                 .width = 100,
+                 .height = 17,
+                 .tabOrder = 0},
+                {.kind = ComponentKind::ComboBox,
+                 .name = "Choice",
+                 .caption = "いち",
+                 .left = 120,
+                 .top = 8,
+                 .width = 100,
+                 .height = 20,
+                 .tabOrder = 3,
+                 .items = {"いち", "に", "さん"}},
+                {.kind = ComponentKind::Edit,
+                 .name = "Field",
+                 .caption = "0",
+                 .left = 120,
+                 .top = 40,
+                 .width = 60,
+                 .height = 20,
+                 .tabOrder = 1},
+                {.kind = ComponentKind::Label,
+                 .name = "Note",
+                 .caption = "ラベル",
+                 .left = 190,
+                 .top = 40,
+                 .width = 60,
+                 .height = 12},
+                {.kind = ComponentKind::Memo,
+                 .name = "Log",
+                 .left = 8,
+                 .top = 70,
+                 .width = 200,
+                 .height = 80,
+                 .tabOrder = 4,
+                 .items = {""}},
+                {.kind = ComponentKind::ProgressBar,
+                 .name = "Bar",
+                 .left = 8,
+                 .top = 160,
+                 .width = 200,
+                 .height = 16},
+                {.kind = ComponentKind::OpenDialog,
+                 .name = "Open",
+                 .caption = "Pick one",
+                 .filter = "wav|*.wav|all|*.*",
+                 .defaultExt = "wav"},
+                {.kind = ComponentKind::SaveDialog,
+                 .name = "Save",
+                 .filter = "wav|*.wav|text|*.txt;*.log",
+                 .defaultExt = "wav"},
+            },
     };
 }
 
@@ -251,10 +298,11 @@ TEST_F(QtWindowSystemTest, MemoHasBothScrollBarsAndNoWrap) {
 }
 
 TEST_F(QtWindowSystemTest, TabKeyFollowsTabOrder) {
-    std::vector<QWidget*> expected = {
-        Windows().WidgetOf(*C<vcl::TCheckBox>("Tick")), Windows().WidgetOf(*C<vcl::TEdit>("Field")),
-        Windows().WidgetOf(*C<vcl::TButton>("Go")), Windows().WidgetOf(*C<vcl::TComboBox>("Choice")),
-        Windows().WidgetOf(*C<vcl::TMemo>("Log"))};
+    std::vector<QWidget*> expected = {Windows().WidgetOf(*C<vcl::TCheckBox>("Tick")),
+                                      Windows().WidgetOf(*C<vcl::TEdit>("Field")),
+                                      Windows().WidgetOf(*C<vcl::TButton>("Go")),
+                                      Windows().WidgetOf(*C<vcl::TComboBox>("Choice")),
+                                      Windows().WidgetOf(*C<vcl::TMemo>("Log"))};
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(QApplication::focusWidget(), expected[0]);  // the first in tab order
@@ -317,7 +365,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageBoxCase{"YesNoEscape", vcl::MB_YESNO, QMessageBox::NoButton, vcl::IDNO},
                     MessageBoxCase{"OkOk", vcl::MB_OK, QMessageBox::Ok, vcl::IDOK},
                     MessageBoxCase{"OkEscape", vcl::MB_OK, QMessageBox::NoButton, vcl::IDOK}),
-    [](const testing::TestParamInfo<MessageBoxCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MessageBoxCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // What a test sees of the file dialog, and the name it then accepts (empty: cancel).
 struct DialogSeen {
@@ -446,11 +496,11 @@ TEST_P(ClickFaultTest, HandlerExceptionBecomesAnErrorBoxAndTheWindowGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ClickFaultTest,
-    testing::Values(
-        ThrowCase{"VclException", [] { throw vcl::EConvertError("'x' is not a number"); },
-                  "'x' is not a number"},
-        ThrowCase{"StdException", [] { throw std::runtime_error("broken"); }, "broken"},
-        ThrowCase{"Unknown", [] { throw 42; }, "Unknown exception"}),
+    testing::Values(ThrowCase{"VclException",
+                              [] { throw vcl::EConvertError("'x' is not a number"); },
+                              "'x' is not a number"},
+                    ThrowCase{"StdException", [] { throw std::runtime_error("broken"); }, "broken"},
+                    ThrowCase{"Unknown", [] { throw 42; }, "Unknown exception"}),
     [](const testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.name); });
 
 struct CloseCase {

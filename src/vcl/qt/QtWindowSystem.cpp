@@ -18,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QWidget>
-
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -96,12 +95,11 @@ void FitButtonText(QPushButton* button) {
     option.initFrom(button);
     option.text = button->text();
     const int available =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() -
-        2;
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2;
     QFont fitted = button->font();
     fitted.setStretch(QFont::AnyStretch);
-    for (int stretch = 98; stretch >= 70 &&
-                           QFontMetrics(fitted).horizontalAdvance(button->text()) > available;
+    for (int stretch = 98;
+         stretch >= 70 && QFontMetrics(fitted).horizontalAdvance(button->text()) > available;
          stretch -= 2)
         fitted.setStretch(stretch);
     button->setFont(fitted);
@@ -210,8 +208,8 @@ QtWindowSystem::~QtWindowSystem() {
 QtWindowSystem::FormWindow* QtWindowSystem::Realize(TForm& form) {
     if (auto found = windows_.find(&form); found != windows_.end()) return found->second.get();
 
-    auto window = std::make_unique<FormWindow>(form.Description(),
-                                               [this, &form] { WindowClosed(form); });
+    auto window =
+        std::make_unique<FormWindow>(form.Description(), [this, &form] { WindowClosed(form); });
     for (TComponent* component : form.Components())
         if (auto* control = dynamic_cast<TControl*>(component)) BuildControl(*window, *control);
 
@@ -383,8 +381,7 @@ QWidget* QtWindowSystem::DialogParent() const {
     return nullptr;
 }
 
-int QtWindowSystem::ShowMessageBox(const std::string& text, const std::string& caption,
-                                   int flags) {
+int QtWindowSystem::ShowMessageBox(const std::string& text, const std::string& caption, int flags) {
     QMessageBox box(DialogParent());
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(ToQString(caption));
@@ -435,7 +432,8 @@ bool QtWindowSystem::ExecuteDialog(TCommonDialog& dialog, std::string& chosen) {
     if (!dialog.Title.empty()) fileDialog.setWindowTitle(ToQString(dialog.Title));
     const QStringList filters = NameFilters(dialog.Filter);
     if (!filters.isEmpty()) fileDialog.setNameFilters(filters);
-    if (!dialog.FileName().empty()) fileDialog.selectFile(QFile::decodeName(dialog.FileName().c_str()));
+    if (!dialog.FileName().empty())
+        fileDialog.selectFile(QFile::decodeName(dialog.FileName().c_str()));
 
     if (fileDialog.exec() != QDialog::Accepted) return false;
     const QStringList files = fileDialog.selectedFiles();

@@ -29,7 +29,9 @@ public:
     };
 
     // The next dialog is accepted with this name; std::nullopt cancels it.
-    void QueueDialog(std::optional<std::string> answer) { dialogAnswers_.push_back(std::move(answer)); }
+    void QueueDialog(std::optional<std::string> answer) {
+        dialogAnswers_.push_back(std::move(answer));
+    }
     // The next message box is answered with this IDxxx value.
     void QueueAnswer(int id) { boxAnswers_.push_back(id); }
     // How Yes/No questions are answered once the queue is empty (at first: No, so that
