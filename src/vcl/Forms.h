@@ -63,7 +63,6 @@ public:
     }
     void Run();
     TForm* MainForm() const { return mainForm_; }
-    void ForgetMainForm() { mainForm_ = nullptr; }
 
     int MessageBox(const std::string& text, const std::string& caption, int flags);
     void ShowException(const std::exception& error);

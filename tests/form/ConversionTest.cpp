@@ -247,37 +247,17 @@ TEST_F(ConversionTest, RefusalsComeBeforeTheOutputIsTouched) {
         bool fourChannel;
         const char* line;
     };
-    const Bytes fmt = FmtPayload(kStereo24);
+    // "RIFF", "WAVE" and a 24-bit stereo fmt chunk, for the chunks that follow it.
+    auto WithFmt = [] {
+        return ByteWriter{}.Id("RIFF").U32(60).Id("WAVE").Id("fmt ").U32(16).Raw(
+            FmtPayload(kStereo24));
+    };
     const Case cases[] = {
-        {"no data chunk",
-         ByteWriter{}
-             .Id("RIFF")
-             .U32(60)
-             .Id("WAVE")
-             .Id("fmt ")
-             .U32(16)
-             .Raw(fmt)
-             .Id("LIST")
-             .U32(4)
-             .Id("abcd")
-             .bytes,
-         false, "データチャンクが見つかりません。エラー"},
+        {"no data chunk", WithFmt().Id("LIST").U32(4).Id("abcd").bytes, false,
+         "データチャンクが見つかりません。エラー"},
         {"fact followed by another chunk",
-         ByteWriter{}
-             .Id("RIFF")
-             .U32(60)
-             .Id("WAVE")
-             .Id("fmt ")
-             .U32(16)
-             .Raw(fmt)
-             .Id("fact")
-             .U32(4)
-             .U32(1)
-             .Id("LIST")
-             .U32(6)
-             .Raw(PatternBytes(6))
-             .bytes,
-         false, "データチャンクが見つかりません。エラー"},
+         WithFmt().Id("fact").U32(4).U32(1).Id("LIST").U32(6).Raw(PatternBytes(6)).bytes, false,
+         "データチャンクが見つかりません。エラー"},
         {"8-bit", PlainWav({.channels = 2, .bits = 8}, PatternBytes(8)), false,
          "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
         {"32-bit", PlainWav({.channels = 2, .bits = 32}, PatternBytes(8)), false,
