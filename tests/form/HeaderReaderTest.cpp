@@ -59,6 +59,8 @@ std::vector<HeaderCase> Cases() {
     auto riffStart = [](uint32_t size = 100) {
         return ByteWriter{}.Id("RIFF").U32(size).Id("WAVE");
     };
+    // The RIFF header and a 16-byte stereo fmt chunk, ready for the chunks a case adds.
+    auto riffWithFmt16 = [&] { return riffStart().Id("fmt ").U32(16).Raw(fmt16); };
     std::vector<HeaderCase> cases;
 
     cases.push_back({"plain 44-byte header", PlainWav(kStereo16, samples), true,
@@ -69,18 +71,7 @@ std::vector<HeaderCase> Cases() {
 
     cases.push_back(
         {"fact then data",
-         riffStart()
-             .Id("fmt ")
-             .U32(16)
-             .Raw(fmt16)
-             .Id("fact")
-             .U32(4)
-             .U32(2)
-             .Id("data")
-             .U32(8)
-             .Raw(samples)
-             .bytes,
-         true,
+         riffWithFmt16().Id("fact").U32(4).U32(2).Id("data").U32(8).Raw(samples).bytes, true,
          Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
                kStereo16Fmt,
                {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "data", "data", "8"}}),
@@ -88,18 +79,7 @@ std::vector<HeaderCase> Cases() {
 
     cases.push_back(
         {"fact then another chunk",
-         riffStart()
-             .Id("fmt ")
-             .U32(16)
-             .Raw(fmt16)
-             .Id("fact")
-             .U32(4)
-             .U32(2)
-             .Id("LIST")
-             .U32(8)
-             .Raw(samples)
-             .bytes,
-         true,
+         riffWithFmt16().Id("fact").U32(4).U32(2).Id("LIST").U32(8).Raw(samples).bytes, true,
          Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
                kStereo16Fmt,
                {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "LIST", "LIST", "8"}}),
@@ -107,10 +87,7 @@ std::vector<HeaderCase> Cases() {
 
     cases.push_back(
         {"LIST then data, found by the search",
-         riffStart()
-             .Id("fmt ")
-             .U32(16)
-             .Raw(fmt16)
+         riffWithFmt16()
              .Id("LIST")
              .U32(10)
              .Id("INFO")
