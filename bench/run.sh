@@ -12,6 +12,13 @@ work=${2:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}/s32conv-bench
 runs=${RUNS:-5}
 minutes=${MINUTES:-10}
 
+# Timing a debug build says nothing: refuse a build directory configured otherwise.
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ "$type" != Release ]; then
+  echo "bench/run.sh: $build is not a Release build (CMAKE_BUILD_TYPE='$type');" \
+       "configure one with: cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release" >&2
+  exit 2
+fi
 cmake --build "$build" --target s32conv-cli io_floor measure >/dev/null
 cli="$build/src/cli/s32conv-cli"
 floor="$build/bench/io_floor"
