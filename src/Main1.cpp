@@ -31,9 +31,13 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Layout()) {
         {"Button5Click", [this](TObject* sender) { Button5Click(sender); }},
     });
 
-    vcl::Application->MessageBox(
-        "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。",
-        "ご注意", vcl::MB_OK);
+    vcl::Application->MessageBox(kStartupWarningText, kStartupWarningCaption, vcl::MB_OK);
 }
 
 void TForm1::Button3Click(TObject* /*Sender*/) { Close(); }
+
+StepResult TForm1::Report(StepResult result) {
+    if (const char* line = LogLine(result.outcome)) Memo1->Lines->Add(line);
+    lastStep = result;
+    return result;
+}

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "Outcome.h"
 #include "vcl/Forms.h"
 
 using vcl::TButton;
@@ -20,25 +22,25 @@ using vcl::TOpenDialog;
 using vcl::TProgressBar;
 using vcl::TSaveDialog;
 
-struct ConversionKind;
+class ConversionKind;
 
 class TForm1 : public vcl::TForm {
 public:
-    TMemo* Memo1;
-    TButton* Button1;
-    TOpenDialog* OpenDialog1;
-    TButton* Button2;
-    TSaveDialog* SaveDialog1;
-    TButton* Button3;
-    TButton* Button4;
-    TProgressBar* ProgressBar1;
+    TMemo* Memo1;                // the log
+    TButton* Button1;            // (1) chooses the input
+    TOpenDialog* OpenDialog1;    // holds the input path
+    TButton* Button2;            // (2) chooses the output
+    TSaveDialog* SaveDialog1;    // holds the output path
+    TButton* Button3;            // (4) exits
+    TButton* Button4;            // (3) the four-channel conversion
+    TProgressBar* ProgressBar1;  // how much of the input a conversion has done
     TLabel* Label2;
     TLabel* Label3;
-    TComboBox* ComboBox1;
-    TCheckBox* CheckBox3;
-    TButton* Button5;
-    TEdit* Edit1;
-    TCheckBox* CheckBox1;
+    TComboBox* ComboBox1;  // what channels 3 and 4 carry
+    TCheckBox* CheckBox3;  // channels 1 and 2 silent
+    TButton* Button5;      // (3b) the same-channel conversion
+    TEdit* Edit1;          // the length limit in seconds
+    TCheckBox* CheckBox1;  // whether the length limit applies
     TLabel* Label1;
 
     void Button1Click(TObject* Sender);
@@ -62,20 +64,31 @@ public:
     int outFd = 0;
     float limitSeconds = 0.0f;
     int32_t limitFrames = 0;
-    // Whether the last header read met a chunk that it could take for the data chunk: the
-    // second chunk, the chunk after "fact" when its id is "data", or "data" found by search.
+    // What the last header read found besides the stream fields: whether it identified the
+    // data chunk, where the samples start, and an RF64 file's 64-bit data size.
     bool dataChunkFound = false;
+    int64_t sampleDataStart = 0;
+    std::optional<uint64_t> ds64DataSize;
 
-    bool ReadWavHeader(int keepOpen);
-    bool ConvertToS32();
+    // The outcome of the step that ran last: what the command-line tool decides on.
+    StepResult lastStep;
+
+    StepResult ReadWavHeader(int keepOpen);
+    StepResult ConvertToS32();
     void ReadLengthLimit();
-    bool ConvertTo4chS32();
+    StepResult ConvertTo4chS32();
     double Sample24ToReal(const uint8_t* src);
     int32_t RealToSample32(uint8_t* dst, double x);
 
+    // The work of (1) and (2), behind their click handlers.
+    StepResult SelectInput();
+    StepResult SelectOutput();
+
 private:
     void ResetStreamFields();
-    bool RunConversion(const ConversionKind& kind);
+    StepResult RunConversion(const ConversionKind& kind);
+    // Logs the outcome's line, if it has one, and keeps it as the last step's.
+    StepResult Report(StepResult result);
 };
 
 extern TForm1* Form1;

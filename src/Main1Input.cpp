@@ -1,8 +1,10 @@
 // Choosing the input file.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 
+#include "InputFormat.h"
 #include "Main1.h"
 #include "Main1Io.h"
 
@@ -32,17 +34,19 @@ int32_t SizeOf(const std::string& path) {
 
 }  // namespace
 
-void TForm1::Button1Click(TObject* /*Sender*/) {
+void TForm1::Button1Click(TObject* /*Sender*/) { SelectInput(); }
+
+StepResult TForm1::SelectInput() {
     fileSize = 0;
     ProgressBar1->SetPosition(0);
-    if (!OpenDialog1->Execute()) return;
+    if (!OpenDialog1->Execute()) return Report({Outcome::Cancelled});
 
     const std::string path = OpenDialog1->FileName();
     testFile = OpenTextForReading(path);
     if (testFile == nullptr) {
+        const int error = errno;
         Memo1->Lines->Add(path);
-        Memo1->Lines->Add("ファイルがオープンできません。エラー ");
-        return;
+        return Report({Outcome::InputNotOpened, error});
     }
     SaveDialog1->SetFileName(DefaultOutputName(path));
     fileSize = SizeOf(path);
@@ -50,19 +54,13 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
     testFile = nullptr;
 
     Memo1->Lines->Clear();
+    // The header's own outcome is not judged here: the fields tell.
     ReadWavHeader(0);
     Memo1->Lines->Add("データサイズは、" + IntToStr(nbit) + "ビットです。 ");
     Memo1->Lines->Add("blockサイズは、" + IntToStr(nblock) + "ビットです。 ");
     Memo1->Lines->Add("チャンネル数は、" + IntToStr(channel) + "ビットです。 ");
 
-    if (channel != 2) {
-        Memo1->Lines->Add("エラー：　チェンネル数は２（ステレオ）しか選べません。");
-        return;
-    }
-    const int bytesPerSample = nblock / channel;
-    if (nbit == 24 && bytesPerSample == 3) {
-        Button2->SetEnabled(true);
-        return;
-    }
-    if (nbit == 16 && bytesPerSample == 2) Button2->SetEnabled(true);
+    const Outcome verdict = InputSelectionVerdict(channel, nblock, nbit);
+    if (verdict == Outcome::Done) Button2->SetEnabled(true);
+    return Report({verdict});
 }

@@ -1,5 +1,17 @@
 #include "Main1Layout.h"
 
+#include "conv/Ch34Modes.h"
+
+namespace {
+
+std::vector<std::string> Ch34ComboItems() {
+    std::vector<std::string> items;
+    for (const conv::Ch34ModeRow& row : conv::kCh34Modes) items.emplace_back(row.comboText);
+    return items;
+}
+
+}  // namespace
+
 using vcl::ComponentKind;
 
 // The table is laid out by hand, one control to a few lines.
@@ -39,7 +51,7 @@ const vcl::FormDescription& Form1Layout() {
              .left = 152, .top = 16, .width = 179, .height = 11, .fontHeight = 11},
             {.kind = ComponentKind::ComboBox, .name = "ComboBox1", .caption = "STEREO",
              .left = 168, .top = 80, .width = 113, .height = 20, .tabOrder = 6,
-             .items = {"STEREO", "MONO", "MONO逆位相", "MONO逆位相2"}},
+             .items = Ch34ComboItems()},
             {.kind = ComponentKind::CheckBox, .name = "CheckBox3",
              .caption = "1ch2chは零データにする",
              .left = 168, .top = 104, .width = 145, .height = 17, .tabOrder = 7,

@@ -1,34 +1,37 @@
 // Choosing the output file.
+#include <cerrno>
+
 #include "Main1.h"
 #include "Main1Io.h"
 #include "vcl/Windows.h"
 
-void TForm1::Button2Click(TObject* /*Sender*/) {
+void TForm1::Button2Click(TObject* /*Sender*/) { SelectOutput(); }
+
+StepResult TForm1::SelectOutput() {
     const std::string previous = SaveDialog1->FileName();
-    if (!SaveDialog1->Execute()) return;
+    if (!SaveDialog1->Execute()) return Report({Outcome::Cancelled});
 
     const std::string path = SaveDialog1->FileName();
     Memo1->Lines->Add(path);
     // A conversion must never truncate its own input, so that name is not taken.
     if (SameFile(path, OpenDialog1->FileName())) {
-        Memo1->Lines->Add("出力ファイルが入力ファイルと同じです。エラー");
         SaveDialog1->SetFileName(previous);
-        return;
+        return Report({Outcome::OutputIsInput});
     }
     if (!vcl::FileExists(path)) {
         Button4->SetEnabled(true);
-        return;
+        return Report({Outcome::Done});
     }
-    const int answer = vcl::Application->MessageBox(
-        "既に同一名のファイルが存在します。そのファイルを削除しますか？", "確認", vcl::MB_YESNO);
+    const int answer =
+        vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption, vcl::MB_YESNO);
     if (answer != vcl::IDYES) {
         // Keep the file the user chose to keep out of reach of both conversions.
         SaveDialog1->SetFileName(previous);
-        return;
+        return Report({Outcome::DeletionDeclined});
     }
     if (vcl::DeleteFile(path)) {
         Button4->SetEnabled(true);
-        return;
+        return Report({Outcome::Done});
     }
-    Memo1->Lines->Add("ファイルの削除に失敗しました。エラー");
+    return Report({Outcome::DeletionFailed, errno});
 }

@@ -7,13 +7,13 @@
 #include "CliOptions.h"
 #include "Main1.h"
 #include "ProgressMeter.h"
+#include "Reasons.h"
 #include "vcl/Windows.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 
 namespace {
 
 constexpr int kDone = 0, kRefused = 1, kUsageError = 2;
-const char* const kFinishedLine = "ファイル書き込み終了";
 
 void Say(const std::string& message) { std::fprintf(stderr, "s32conv-cli: %s\n", message.c_str()); }
 
@@ -45,23 +45,15 @@ private:
     bool ChooseInput() {
         windows_.QueueDialog(options_.input);
         windows_.Click(*form_->Button1);
-        if (form_->Button2->Enabled()) return true;
-        if (form_->SaveDialog1->FileName().empty()) {
-            Say(options_.input + ": cannot be opened");
-            return false;
-        }
-        if (options_.mode == CliOptions::Mode::Inspect) {
-            Say(options_.input +
-                ": not a stereo file of 16-bit or packed 24-bit samples, or not readable");
-            return false;
-        }
-        if (options_.fourChannel) {
-            Say(options_.input +
-                ": the four-channel conversion takes stereo files of 16-bit or "
-                "packed 24-bit samples only");
-            return false;
-        }
-        return true;
+        const StepResult step = form_->lastStep;
+        if (step.Ok()) return true;
+        const bool opened =
+            step.outcome != Outcome::InputNotOpened && step.outcome != Outcome::Cancelled;
+        if (opened && options_.mode == CliOptions::Mode::Convert && !options_.fourChannel)
+            return true;  // (3b) judges the input itself
+        if (opened && options_.fourChannel && options_.mode == CliOptions::Mode::Convert)
+            return Refuse({Outcome::FourChannelNeedsStereo});
+        return Refuse(step);
     }
 
     int Convert() {
@@ -77,14 +69,10 @@ private:
                 form_->ComboBox1->SetText(form_->ComboBox1->Items[options_.ch34Item]);
         }
         vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
-        if (!windows_.Click(convert)) return kRefused;
-        const auto& lines = form_->Memo1->Lines->Lines();
-        if (!lines.empty() && lines.back() == kFinishedLine) return kDone;
-        // The log's last line says why the conversion stopped.
-        if (declined_)
-            Say(output_ + " exists and was not touched; -y deletes it");
-        else if (!lines.empty())
-            Say(lines.back());
+        if (!windows_.Click(convert)) return kRefused;  // the error box said why
+        const StepResult step = form_->lastStep;
+        if (step.outcome == Outcome::Converted) return kDone;
+        Refuse(step);
         return kRefused;
     }
 
@@ -102,27 +90,23 @@ private:
         windows_.QueueDialog(output_);
         windows_.Click(*form_->Button2);
         output_ = vcl::WithDefaultExtension(output_, form_->SaveDialog1->DefaultExt);
-        if (declined_) {
-            Say(output_ + " exists and was not touched; -y deletes it");
-            return false;
-        }
-        const auto& lines = form_->Memo1->Lines->Lines();
-        if (form_->SaveDialog1->FileName() != output_ ||
-            (options_.fourChannel && !form_->Button4->Enabled())) {
-            if (!lines.empty()) Say(lines.back());
-            return false;
-        }
+        const StepResult step = form_->lastStep;
+        if (!step.Ok()) return Refuse(step);
+        if (options_.fourChannel && !form_->Button4->Enabled())
+            return Refuse({Outcome::FourChannelNeedsStereo});
         return true;
     }
 
+    bool Refuse(const StepResult& step) {
+        Say(Reason(step, options_.input, output_));
+        return false;
+    }
+
     void Report(const vcl::ScriptedWindowSystem::Box& box) {
-        if (box.error) {
+        if (box.error)
             Say(box.text);
-        } else if (box.flags == vcl::MB_YESNO) {
-            declined_ = box.answer != vcl::IDYES;
-        } else if (!options_.quiet) {
+        else if (box.flags != vcl::MB_YESNO && !options_.quiet)
             Say(box.caption + ": " + box.text);
-        }
     }
 
     const CliOptions& options_;
@@ -130,7 +114,6 @@ private:
     vcl::ScriptedWindowSystem windows_;
     TForm1* form_ = nullptr;
     std::string output_;
-    bool declined_ = false;
 };
 
 }  // namespace

@@ -10,12 +10,6 @@ namespace conv {
 
 namespace {
 
-// The mode with every value outside the named ones folded into Stereo.
-int NormalizedMode(int ch34Mode) {
-    return (ch34Mode == Mono || ch34Mode == MonoInverted || ch34Mode == MonoInverted2) ? ch34Mode
-                                                                                       : Stereo;
-}
-
 // Writes the input sample at `src` (sampleBytes bytes) widened to 32 bits at `dst`, from the
 // top byte down, reading each input byte just before the output byte it goes to.
 void WriteWidened(uint8_t* buffer, size_t dst, size_t src, int sampleBytes) {
@@ -38,10 +32,10 @@ void WriteBytes(uint8_t* buffer, size_t dst, const uint8_t* value) {
 
 }  // namespace
 
-void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
+bool ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
                           const FourChannelOptions& options) {
-    if (inSampleBytes != 2 && inSampleBytes != 3) return;
-    const int mode = NormalizedMode(options.ch34Mode);
+    if (inSampleBytes != 2 && inSampleBytes != 3) return false;
+    const Ch34ModeRow& mode = Ch34ModeOf(options.ch34Mode);
     const size_t inFrameBytes = 2 * static_cast<size_t>(inSampleBytes);
     constexpr int kChannels = 2;
     for (size_t f = frames; f-- > 0;) {
@@ -68,24 +62,20 @@ void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
         RealToSample32(inverted, mean * -1.0);
 
         // Channel 4, 3, 2, 1, each from its top byte down.
-        switch (mode) {
-        case Mono:
-            WriteBytes(buffer, out + 12, mono);
-            WriteBytes(buffer, out + 8, mono);
-            break;
-        case MonoInverted:
-            WriteBytes(buffer, out + 12, inverted);
-            WriteBytes(buffer, out + 8, mono);
-            break;
-        case MonoInverted2:
-            WriteBytes(buffer, out + 12, mono);
-            WriteBytes(buffer, out + 8, inverted);
-            break;
-        default:
-            WriteWidened(buffer, out + 12, right, inSampleBytes);
-            WriteWidened(buffer, out + 8, left, inSampleBytes);
-            break;
-        }
+        auto writeSource = [&](size_t dst, Ch34Source source) {
+            switch (source) {
+            case Ch34Source::Left:
+                return WriteWidened(buffer, dst, left, inSampleBytes);
+            case Ch34Source::Right:
+                return WriteWidened(buffer, dst, right, inSampleBytes);
+            case Ch34Source::Mono:
+                return WriteBytes(buffer, dst, mono);
+            case Ch34Source::NegatedMono:
+                return WriteBytes(buffer, dst, inverted);
+            }
+        };
+        writeSource(out + 12, mode.ch4);
+        writeSource(out + 8, mode.ch3);
         if (options.zeroCh12) {
             for (int j = 7; j >= 0; --j) buffer[out + j] = 0;
         } else {
@@ -93,6 +83,7 @@ void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
             WriteWidened(buffer, out + 0, left, inSampleBytes);
         }
     }
+    return true;
 }
 
 // The fast paths work on the widened samples WL and WR (the input in the upper bytes of a
@@ -113,7 +104,7 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 template <int Mode, bool Zero, int SampleBytes>
 void FourChScalar(uint8_t* buffer, size_t frames) {
     if constexpr (!kLittleEndian) {
-        ExpandTo4chReference(buffer, frames, SampleBytes, {Zero, Mode});
+        (void)ExpandTo4chReference(buffer, frames, SampleBytes, {Zero, Mode});
     } else {
         for (size_t f = frames; f-- > 0;) {
             const uint8_t* in = buffer + 2 * SampleBytes * f;
@@ -334,8 +325,9 @@ FourChFn Pick(ExpandPath path, bool is24) {
     }
 }
 
+// One kernel per row of the mode table.
 template <bool Zero>
-FourChFn PickMode(ExpandPath path, bool is24, int mode) {
+FourChFn PickMode(ExpandPath path, bool is24, Ch34Mode mode) {
     switch (mode) {
     case Mono:
         return Pick<Mono, Zero>(path, is24);
@@ -343,26 +335,28 @@ FourChFn PickMode(ExpandPath path, bool is24, int mode) {
         return Pick<MonoInverted, Zero>(path, is24);
     case MonoInverted2:
         return Pick<MonoInverted2, Zero>(path, is24);
-    default:
-        return Pick<Stereo, Zero>(path, is24);
+    case Stereo:
+        break;
     }
+    return Pick<Stereo, Zero>(path, is24);
 }
 
 }  // namespace
 
-void ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSampleBytes,
+bool ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSampleBytes,
                       const FourChannelOptions& options) {
-    if (inSampleBytes != 2 && inSampleBytes != 3) return;
+    if (inSampleBytes != 2 && inSampleBytes != 3) return false;
     const bool is24 = inSampleBytes == 3;
-    const int mode = NormalizedMode(options.ch34Mode);
+    const Ch34Mode mode = Ch34ModeOf(options.ch34Mode).mode;
     const FourChFn fn =
         options.zeroCh12 ? PickMode<true>(path, is24, mode) : PickMode<false>(path, is24, mode);
     fn(buffer, frames);
+    return true;
 }
 
-void ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
+bool ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
                  const FourChannelOptions& options) {
-    ExpandTo4chUsing(BestExpandPath(), buffer, frames, inSampleBytes, options);
+    return ExpandTo4chUsing(BestExpandPath(), buffer, frames, inSampleBytes, options);
 }
 
 }  // namespace conv

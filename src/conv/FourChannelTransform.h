@@ -4,13 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conv/Ch34Modes.h"
 #include "conv/S32Transform.h"
 
 namespace conv {
-
-// What channels 3 and 4 carry; the values are the combo box's item indexes. Any other value
-// means Stereo.
-enum Ch34Mode : int { Stereo = 0, Mono = 1, MonoInverted = 2, MonoInverted2 = 3 };
 
 struct FourChannelOptions {
     bool zeroCh12 = false;  // channels 1 and 2 silent
@@ -22,17 +19,17 @@ struct FourChannelOptions {
 // and right sample (or zero), channels 3 and 4 as the mode says, where the mono sample is
 // the mean of left and right on the 32-bit scale, and the inverted one its negation
 // (clamped to 2147483647). `buffer` must hold frames * 16 bytes. Works from the last frame
-// towards the first.
-void ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
+// towards the first. False, with the buffer untouched, for any other sample width.
+bool ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
                  const FourChannelOptions& options);
 
 // The same through the sample codec, frame by frame, each output frame written from its
 // top byte down; the fast path must equal it for every input.
-void ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
+bool ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
                           const FourChannelOptions& options);
 
 // ExpandTo4ch through `path`, which must be supported (see ExpandPathSupported).
-void ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSampleBytes,
+bool ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSampleBytes,
                       const FourChannelOptions& options);
 
 }  // namespace conv

@@ -14,7 +14,7 @@ namespace conv {
 // groups in front of it keep their input below that start, so nothing is read after it is
 // overwritten.
 
-void ExpandToS32Reference(uint8_t* buffer, size_t samples, int inSampleBytes) {
+bool ExpandToS32Reference(uint8_t* buffer, size_t samples, int inSampleBytes) {
     if (inSampleBytes == 3) {
         for (size_t w = samples; w >= 1; --w) {
             buffer[4 * w - 1] = buffer[3 * w - 1];
@@ -29,7 +29,10 @@ void ExpandToS32Reference(uint8_t* buffer, size_t samples, int inSampleBytes) {
             buffer[4 * w - 3] = 0;
             buffer[4 * w - 4] = 0;
         }
+    } else {
+        return false;
     }
+    return true;
 }
 
 namespace {
@@ -70,7 +73,7 @@ void S32From24Scalar(uint8_t* buffer, size_t samples) {
             Store64(out + 24, o3);
         }
     }
-    ExpandToS32Reference(buffer, k, 3);
+    (void)ExpandToS32Reference(buffer, k, 3);
 }
 
 // Eight 16-bit samples (two 64-bit words) per group.
@@ -221,26 +224,26 @@ ExpandPath BestExpandPath() {
     return best;
 }
 
-void ExpandToS32Using(ExpandPath path, uint8_t* buffer, size_t samples, int inSampleBytes) {
-    if (inSampleBytes != 2 && inSampleBytes != 3) return;
+bool ExpandToS32Using(ExpandPath path, uint8_t* buffer, size_t samples, int inSampleBytes) {
+    if (inSampleBytes != 2 && inSampleBytes != 3) return false;
     const bool is24 = inSampleBytes == 3;
     switch (path) {
 #if CONV_X86_PATHS
     case ExpandPath::Avx2:
         is24 ? S32From24Avx2(buffer, samples) : S32From16Avx2(buffer, samples);
-        return;
+        return true;
     case ExpandPath::Ssse3:
         is24 ? S32From24Ssse3(buffer, samples) : S32From16Ssse3(buffer, samples);
-        return;
+        return true;
 #endif
     default:
         is24 ? S32From24Scalar(buffer, samples) : S32From16Scalar(buffer, samples);
-        return;
+        return true;
     }
 }
 
-void ExpandToS32(uint8_t* buffer, size_t samples, int inSampleBytes) {
-    ExpandToS32Using(BestExpandPath(), buffer, samples, inSampleBytes);
+bool ExpandToS32(uint8_t* buffer, size_t samples, int inSampleBytes) {
+    return ExpandToS32Using(BestExpandPath(), buffer, samples, inSampleBytes);
 }
 
 }  // namespace conv

@@ -240,7 +240,7 @@ protected:
 TEST_P(ExistingOutput, IsLeftAloneWithoutYes) {
     const RunResult r = RunCli(Args(false));
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find(output() + " exists and was not touched"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(output() + ": exists and was not touched"), std::string::npos) << r.err;
     EXPECT_FALSE(HasLine(r.out, kFinishedLine));
     EXPECT_TRUE(ReadFile(output()) == kept) << "the existing output changed";
 }

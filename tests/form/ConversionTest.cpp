@@ -228,7 +228,7 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     const rlimit small{300000, old.rlim_max};
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool result = form->ConvertToS32();
+    const bool result = form->ConvertToS32().Ok();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(result);
@@ -279,7 +279,7 @@ TEST_F(ConversionTest, RefusalsComeBeforeTheOutputIsTouched) {
         form->Button4->SetEnabled(true);
         MarkLog();
         windows.AnswerQuestionsWith(vcl::IDYES);
-        EXPECT_FALSE(c.fourChannel ? form->ConvertTo4chS32() : form->ConvertToS32());
+        EXPECT_FALSE((c.fourChannel ? form->ConvertTo4chS32() : form->ConvertToS32()).Ok());
         EXPECT_EQ(RunLines().back(), c.line);
         EXPECT_EQ(Read(Path("out.wav")), existing);
         EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
@@ -320,7 +320,7 @@ TEST_F(ConversionTest, AnExistingOutputIsOverwrittenOnlyAfterYes) {
 TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
     Prepare(PlainWav(kStereo24, PatternBytes(30)), "missing/out.wav");
     MarkLog();
-    EXPECT_FALSE(form->ConvertToS32());
+    EXPECT_FALSE(form->ConvertToS32().Ok());
     EXPECT_EQ(RunLines().back(), "出力ファイルのオープンに失敗しました。エラー");
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
     EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);

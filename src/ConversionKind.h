@@ -1,0 +1,40 @@
+// Everything in which the same-channel and the four-channel conversion differ, so that the
+// conversion driver's block loop is the same for both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "conv/FourChannelTransform.h"
+
+// The output of one block of the same-channel conversion: 32768 stereo frames of 32-bit
+// samples. Every input block is read so that its output fills this much (times the factor
+// by which the four-channel conversion widens stereo frames).
+constexpr int kBlockOutputBytes = 262144;
+
+class ConversionKind {
+public:
+    static ConversionKind SameChannels() { return ConversionKind(false, {}); }
+    static ConversionKind FourChannels(const conv::FourChannelOptions& options) {
+        return ConversionKind(true, options);
+    }
+
+    bool FourChannel() const { return fourChannel_; }
+    int16_t OutChannels(int16_t inChannels) const { return fourChannel_ ? 4 : inChannels; }
+    // The work buffer: one block of input, expanded in place to its output. Four-channel
+    // input is always stereo, so its blocks double.
+    size_t BufferBytes() const { return fourChannel_ ? 2 * kBlockOutputBytes : kBlockOutputBytes; }
+    // The output bytes for `inBytes` bytes of samples.
+    int64_t OutputBytes(int64_t inBytes, int inSampleBytes, int16_t channel) const;
+    // Expands the block of `blockBytes` input bytes at the start of `buffer` in place and
+    // returns the bytes of output there. Throws std::logic_error for a sample width the
+    // transforms do not take (the driver refuses such input before).
+    size_t Expand(uint8_t* buffer, size_t blockBytes, int inSampleBytes, int16_t channel) const;
+
+private:
+    ConversionKind(bool fourChannel, const conv::FourChannelOptions& options)
+        : fourChannel_(fourChannel), options_(options) {}
+
+    bool fourChannel_;
+    conv::FourChannelOptions options_;
+};

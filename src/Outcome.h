@@ -1,0 +1,54 @@
+// What a step of the form came to. The log shows the line that LogLine gives an outcome
+// (every message text exists there once); the command-line tool decides on the outcome and
+// its errno, never on the log's text.
+#pragma once
+
+enum class Outcome {
+    Done,       // the step did what was asked; no line of its own
+    Converted,  // a conversion reached its end
+    Cancelled,  // a dialog was cancelled
+
+    // Choosing the input, and reading its header.
+    InputNotOpened,     // the open test failed (the path is logged before the line)
+    HeaderNotOpened,    // the header reader could not open the input
+    FmtNotFound,        // the search for the fmt chunk gave up
+    NotStereo,          // (2) is offered for stereo input only
+    UnsupportedFormat,  // stereo, but neither 16-bit nor packed 24-bit samples; no line
+
+    // Choosing the output.
+    OutputIsInput,
+    DeletionDeclined,  // No to deleting the existing file; no line
+    DeletionFailed,
+
+    // Refusals of a conversion, before the output is touched.
+    NoMemory,
+    NoDataChunk,
+    BadChannelCount,
+    UnsupportedWidth,
+    FourChannelNeedsStereo,
+    OutputTooLarge,
+    OutputKept,  // No to replacing an existing output
+    OutputNotOpened,
+
+    // Failures during a conversion; the output stays a valid WAV of the blocks before.
+    ReadFailed,
+    WriteFailed,
+    SeekFailed,
+    CloseFailed,
+};
+
+struct StepResult {
+    Outcome outcome = Outcome::Done;
+    int error = 0;  // errno where the system gave a reason, else 0
+
+    bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Converted; }
+};
+
+// The log line of `outcome`, or nullptr when it logs none.
+const char* LogLine(Outcome outcome);
+
+// The texts of the two message boxes.
+extern const char* const kStartupWarningText;
+extern const char* const kStartupWarningCaption;
+extern const char* const kReplaceQuestionText;
+extern const char* const kReplaceQuestionCaption;

@@ -1,0 +1,10 @@
+// What s32conv-cli says on stderr when a step did not succeed: the file the step concerns,
+// what went wrong, and the system's reason where it gave one.
+#pragma once
+
+#include <string>
+
+#include "Outcome.h"
+
+// "FILE: what went wrong[: strerror]" for `result`, naming `input` or `output`.
+std::string Reason(const StepResult& result, const std::string& input, const std::string& output);

@@ -1,0 +1,49 @@
+// Where the header reader gets its bytes from: positional reads over a file or a stream,
+// so that the reader itself is a pure function of the bytes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wav {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `count` bytes at `offset`; fewer at the end of the bytes, -1 on an error
+    // before any byte.
+    virtual ssize_t ReadAt(int64_t offset, void* buffer, size_t count) = 0;
+    // min(limit, the number of bytes the source holds).
+    virtual int64_t LengthUpTo(int64_t limit) = 0;
+
+    bool Reaches(int64_t length) { return LengthUpTo(length) >= length; }
+};
+
+// The bytes of an open regular file, read with pread; the descriptor stays the caller's.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override;
+    int64_t LengthUpTo(int64_t limit) override;
+
+private:
+    int fd_;
+};
+
+// Bytes held in memory (tests, fuzzing).
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override;
+    int64_t LengthUpTo(int64_t limit) override {
+        return limit < static_cast<int64_t>(size_) ? limit : static_cast<int64_t>(size_);
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+};
+
+}  // namespace wav
