@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "conv/Ch34Modes.h"
+
 const char* const kUsage =
     "Usage: s32conv-cli [OPTIONS] INPUT\n"
     "Converts a stereo WAV file of 16-bit or packed 24-bit samples to 32-bit samples,\n"
@@ -36,11 +38,9 @@ const char* const kUsage =
 
 namespace {
 
-int Ch34Item(const std::string& mode) {
-    const char* const names[] = {"stereo", "mono", "mono-inverted", "mono-inverted2"};
-    for (int i = 0; i < 4; ++i)
-        if (mode == names[i]) return i;
-    return -2;
+int Ch34Item(const std::string& word) {
+    const conv::Ch34ModeRow* row = conv::Ch34ModeByWord(word);
+    return row != nullptr ? row->mode : -2;
 }
 
 }  // namespace

@@ -195,62 +195,6 @@ bool HasLine(const std::string& text, const std::string& line) {
     return false;
 }
 
-uint32_t Le32(const Bytes& b, size_t at) {
-    if (at + 4 > b.size()) return 0xDEADBEEF;
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-uint16_t Le16(const Bytes& b, size_t at) {
-    if (at + 2 > b.size()) return 0xBEEF;
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-void PutLe32(Bytes& b, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-Bytes DataChunk(const Bytes& wav) {
-    size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        const std::string id(wav.begin() + at, wav.begin() + at + 4);
-        const uint32_t size = Le32(wav, at + 4);
-        if (id == "data") {
-            const size_t end = std::min(wav.size(), at + 8 + size);
-            return Bytes(wav.begin() + at + 8, wav.begin() + end);
-        }
-        at += 8 + size + (size & 1);
-    }
-    ADD_FAILURE() << "no data chunk";
-    return {};
-}
-
-void ExpectOutputHeader(const Bytes& file, int channels, int rate) {
-    ASSERT_GE(file.size(), 46u);
-    const std::string text(file.begin(), file.begin() + 46);
-    EXPECT_EQ(text.substr(0, 4), "RIFF");
-    EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
-    EXPECT_EQ(text.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(Le32(file, 16), 18u) << "fmt size";
-    EXPECT_EQ(Le16(file, 20), 1) << "format tag";
-    EXPECT_EQ(Le16(file, 22), channels);
-    EXPECT_EQ(Le32(file, 24), static_cast<uint32_t>(rate));
-    EXPECT_EQ(Le32(file, 28), static_cast<uint32_t>(rate * 4 * channels)) << "bytes per second";
-    EXPECT_EQ(Le16(file, 32), channels * 4) << "block align";
-    EXPECT_EQ(Le16(file, 34), 32) << "bits per sample";
-    EXPECT_EQ(Le16(file, 36), 0) << "cbSize";
-    EXPECT_EQ(text.substr(38, 4), "data");
-    EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
-}
-
-void ExpectConsistentSizes(const Bytes& file) {
-    ASSERT_GE(file.size(), 46u);
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
-    EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
-    EXPECT_EQ(std::string(file.begin() + 38, file.begin() + 42), "data");
-    EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
-    EXPECT_EQ((file.size() - 46) % 4, 0u) << "a partial sample";
-}
-
 std::string Mismatch(const Bytes& ours, const Bytes& peer) {
     const size_t n = std::min(ours.size(), peer.size());
     size_t at = 0;
@@ -274,6 +218,7 @@ std::string Describe(const NoiseSpec& spec) {
     std::ostringstream s;
     s << (spec.maker == Maker::Sox ? "sox" : "ffmpeg") << '_' << spec.bits << "bit_"
       << spec.channels << "ch_" << spec.rate;
+    if (spec.title) s << "_titled_" << spec.title;
     return s.str();
 }
 
@@ -301,8 +246,11 @@ void MakeNoise(const NoiseSpec& spec, const std::string& path) {
         }
         const std::string codec =
             spec.bits == 8 ? "pcm_u8" : "pcm_s" + std::to_string(spec.bits) + "le";
-        r = Run({Ffmpeg(), "-nostdin", "-loglevel", "error", "-y", "-filter_complex", graph, "-c:a",
-                 codec, path});
+        std::vector<std::string> argv{Ffmpeg(),          "-nostdin", "-loglevel", "error", "-y",
+                                      "-filter_complex", graph,      "-c:a",      codec};
+        if (spec.title) argv.insert(argv.end(), {"-metadata", std::string("title=") + spec.title});
+        argv.push_back(path);
+        r = Run(argv);
     }
     ASSERT_EQ(r.exitCode, 0) << Describe(spec) << ": " << r.err;
 }

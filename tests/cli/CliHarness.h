@@ -12,9 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
+
 namespace cli_test {
 
-using Bytes = std::vector<uint8_t>;
+using kit::Bytes;
+using kit::DataChunk;
+using kit::ExpectConsistentSizes;
+using kit::ExpectOutputHeader;
+using kit::Le16;
+using kit::Le32;
+using kit::PutLe32;
 
 struct RunResult {
     int exitCode = -1;  // -1 when the program did not exit by itself
@@ -64,19 +72,6 @@ bool Exists(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
 bool HasLine(const std::string& text, const std::string& line);
 
-uint32_t Le32(const Bytes& b, size_t at);
-uint16_t Le16(const Bytes& b, size_t at);
-void PutLe32(Bytes& b, size_t at, uint32_t value);
-
-// The payload of the "data" chunk, found by walking the chunks of a RIFF file; empty and
-// a gtest failure when there is none.
-Bytes DataChunk(const Bytes& wav);
-
-// The 46-byte header of our output, field by field, for a file whose size is its length.
-void ExpectOutputHeader(const Bytes& file, int channels, int rate);
-// RIFF size = length - 8, data size = length - 46, whole 32-bit samples.
-void ExpectConsistentSizes(const Bytes& file);
-
 // "" when equal; otherwise the sizes or the first differing 32-bit sample, so that a
 // failure does not print megabytes.
 std::string Mismatch(const Bytes& ours, const Bytes& peer);
@@ -89,6 +84,7 @@ struct NoiseSpec {
     int channels = 2;
     int rate = 48000;
     double seconds = 3;
+    const char* title = nullptr;  // ffmpeg only: a title tag, written in a LIST chunk
 };
 std::string Describe(const NoiseSpec& spec);
 inline void PrintTo(const NoiseSpec& spec, std::ostream* os) { *os << Describe(spec); }

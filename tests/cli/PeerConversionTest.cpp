@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(PeerFiles, SameChannel,
                                            NoiseSpec{Maker::Ffmpeg, 24, 2, 44100, 3},
                                            NoiseSpec{Maker::Sox, 16, 2, 44100, 3},
                                            NoiseSpec{Maker::Ffmpeg, 16, 2, 48000, 3},
+                                           // A LIST chunk whose text holds "data".
+                                           NoiseSpec{Maker::Ffmpeg, 24, 2, 48000, 1, "metadata"},
                                            // Not stereo: the same-channel conversion still runs.
                                            NoiseSpec{Maker::Sox, 16, 1, 22050, 2},
                                            NoiseSpec{Maker::Ffmpeg, 24, 1, 96000, 1}),
@@ -172,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
             FourInput{"Ffmpeg16",
                       [](const std::string& p) {
                           MakeNoise({Maker::Ffmpeg, 16, 2, 44100, 1}, p);
+                      }},
+            FourInput{"FfmpegTitledMetadata",
+                      [](const std::string& p) {
+                          MakeNoise({Maker::Ffmpeg, 24, 2, 48000, 1, "metadata"}, p);
                       }},
             FourInput{"Extremes24", [](const std::string& p) { MakeExtremes(24, p); }},
             FourInput{"Extremes16", [](const std::string& p) { MakeExtremes(16, p); }}),

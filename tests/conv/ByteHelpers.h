@@ -2,35 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "conv/S32Transform.h"
 
 namespace conv_test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline std::string Hex(const uint8_t* p, size_t n) {
-    std::ostringstream s;
-    for (size_t i = 0; i < n; ++i) {
-        static const char* digits = "0123456789ABCDEF";
-        if (i) s << ' ';
-        s << digits[p[i] >> 4] << digits[p[i] & 15];
-    }
-    return s.str();
-}
-
-inline std::string Hex(const Bytes& b) { return Hex(b.data(), b.size()); }
-
-inline Bytes RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
+using kit::Bytes;
+using kit::Hex;
+using kit::RandomBytes;
 
 inline const char* PathName(conv::ExpandPath p) {
     switch (p) {

@@ -10,30 +10,9 @@
 
 namespace {
 
-uint32_t U32At(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t U16At(const Bytes& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-// Checks the fixed parts of the 46-byte header and that both sizes describe the file.
-void ExpectValidOutput(const Bytes& out, uint16_t channels, uint32_t rate) {
-    ASSERT_GE(out.size(), 46u);
-    EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "RIFF");
-    EXPECT_EQ(U32At(out, 4), out.size() - 8);
-    EXPECT_EQ(std::string(out.begin() + 8, out.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(U32At(out, 16), 18u);
-    EXPECT_EQ(U16At(out, 20), 1);
-    EXPECT_EQ(U16At(out, 22), channels);
-    EXPECT_EQ(U32At(out, 24), rate);
-    EXPECT_EQ(U32At(out, 28), rate * 4 * channels);
-    EXPECT_EQ(U16At(out, 32), channels * 4);
-    EXPECT_EQ(U16At(out, 34), 32);
-    EXPECT_EQ(U16At(out, 36), 0);
-    EXPECT_EQ(std::string(out.begin() + 38, out.begin() + 42), "data");
-    EXPECT_EQ(U32At(out, 42), out.size() - 46);
-}
+using kit::ExpectOutputHeader;
+using kit::Le16;
+using kit::Le32;
 
 // Each sample's bytes as the upper bytes of a 32-bit sample.
 Bytes Widened(const Bytes& samples, size_t bytesPerSample) {
@@ -95,7 +74,7 @@ TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
         form->Button4->SetEnabled(true);
         Convert(false);
         const Bytes out = Read(output);
-        ExpectValidOutput(out, c.format.channels, c.format.rate);
+        ExpectOutputHeader(out, c.format.channels, c.format.rate);
         EXPECT_EQ(out.size(), 46 + c.outputBytes);
         EXPECT_EQ(Bytes(out.begin() + 46, out.end()), Widened(samples, c.format.bits / 8));
         const auto lines = RunLines();
@@ -123,7 +102,7 @@ TEST_F(ConversionTest, FourChannelsFromStereo) {
         MarkLog();
         Convert(true);
         const Bytes out = Read(output);
-        ExpectValidOutput(out, 4, c.format.rate);
+        ExpectOutputHeader(out, 4, c.format.rate);
         ASSERT_EQ(out.size(), 46 + c.frames * 16);
         // "STEREO" (no item picked) repeats the widened left and right samples.
         const Bytes stereo = Widened(samples, c.format.bits / 8);
@@ -198,13 +177,13 @@ TEST_F(ConversionTest, TheLimitCountsWholeBlocks) {
 TEST_F(ConversionTest, TheHeaderDescribesThisRunsInput) {
     Prepare(PlainWav(kStereo24, PatternBytes(12)));
     Convert(false);
-    ExpectValidOutput(Read(output), 2, 48000);
+    ExpectOutputHeader(Read(output), 2, 48000);
     // Another input of another rate, read only by the conversion itself.
     Write("in.wav", PlainWav({.channels = 2, .rate = 96000, .bits = 16}, PatternBytes(8)));
     form->SaveDialog1->SetFileName(Path("second.wav"));
     form->Button4->SetEnabled(true);
     Convert(true);
-    ExpectValidOutput(Read(Path("second.wav")), 4, 96000);
+    ExpectOutputHeader(Read(Path("second.wav")), 4, 96000);
 }
 
 TEST_F(ConversionTest, TheOutputIsAValidWavAfterEveryBlock) {
@@ -213,7 +192,7 @@ TEST_F(ConversionTest, TheOutputIsAValidWavAfterEveryBlock) {
     windows.OnProgress = [&](int percent) {
         progress.push_back(percent);
         SCOPED_TRACE(percent);
-        ExpectValidOutput(Read(output), 2, 48000);
+        ExpectOutputHeader(Read(output), 2, 48000);
     };
     Convert(false);
     EXPECT_EQ(progress, (std::vector<int>{32, 65, 98, 100}));
@@ -234,7 +213,7 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     EXPECT_FALSE(result);
     EXPECT_EQ(RunLines().back(), "出力ファイルの書き込みに失敗しました。エラー");
     const Bytes out = Read(output);
-    ExpectValidOutput(out, 2, 48000);
+    ExpectOutputHeader(out, 2, 48000);
     EXPECT_EQ(out.size(), 46 + 262144u);
     EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
     EXPECT_EQ(::fcntl(form->outFd, F_GETFD), -1);

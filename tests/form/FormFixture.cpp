@@ -5,41 +5,6 @@
 
 #include "vcl/Windows.h"
 
-Bytes FmtPayload(const Format& f) {
-    return ByteWriter{}
-        .U16(f.tag)
-        .U16(f.channels)
-        .U32(f.rate)
-        .U32(f.rate * f.Align())
-        .U16(f.Align())
-        .U16(f.bits)
-        .bytes;
-}
-
-Bytes PlainWav(const Format& f, const Bytes& samples) {
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(static_cast<uint32_t>(36 + samples.size()))
-        .Id("WAVE")
-        .Id("fmt ")
-        .U32(16)
-        .Raw(FmtPayload(f))
-        .Id("data")
-        .U32(static_cast<uint32_t>(samples.size()))
-        .Raw(samples)
-        .bytes;
-}
-
-Bytes PatternBytes(size_t count, uint32_t seed) {
-    Bytes bytes(count);
-    uint32_t x = seed * 2654435761u + 12345;
-    for (auto& b : bytes) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return bytes;
-}
-
 std::vector<std::string> Lines(const TForm1& form) { return form.Memo1->Lines->Lines(); }
 
 void FormTest::SetUp() {

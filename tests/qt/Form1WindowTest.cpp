@@ -30,6 +30,7 @@
 
 #include "Main1.h"
 #include "ModalWatcher.h"
+#include "TestKit.h"
 #include "vcl/qt/QtWindowSystem.h"
 
 namespace {
@@ -81,30 +82,14 @@ QString WidgetText(QWidget* widget) {
 
 // A 44-byte header and four frames of stereo 16-bit PCM at 44100 Hz.
 QByteArray SmallStereoWav() {
-    QByteArray bytes;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto put16 = [&](uint16_t v) {
-        bytes.append(static_cast<char>(v & 0xff));
-        bytes.append(static_cast<char>(v >> 8));
-    };
-    const uint32_t dataSize = 4 * 4;
-    bytes.append("RIFF");
-    put32(36 + dataSize);
-    bytes.append("WAVE");
-    bytes.append("fmt ");
-    put32(16);
-    put16(1);  // PCM
-    put16(2);  // channels
-    put32(44100);
-    put32(44100 * 4);
-    put16(4);   // block
-    put16(16);  // bits
-    bytes.append("data");
-    put32(dataSize);
-    for (int16_t s : {0, 0, 1000, -1000, 32767, -32768, -1, 1}) put16(static_cast<uint16_t>(s));
-    return bytes;
+    kit::Bytes samples;
+    for (int16_t s : {0, 0, 1000, -1000, 32767, -32768, -1, 1}) {
+        samples.push_back(static_cast<uint8_t>(s & 0xFF));
+        samples.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    const kit::Bytes wav = kit::PlainWav({.channels = 2, .rate = 44100, .bits = 16}, samples);
+    return QByteArray(reinterpret_cast<const char*>(wav.data()),
+                      static_cast<qsizetype>(wav.size()));
 }
 
 class Form1Window : public testing::Test {

@@ -1,0 +1,120 @@
+#include "TestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+namespace kit {
+
+Bytes FmtPayload(const Format& f) {
+    return ByteWriter{}
+        .U16(f.tag)
+        .U16(f.channels)
+        .U32(f.rate)
+        .U32(f.rate * f.Align())
+        .U16(f.Align())
+        .U16(f.bits)
+        .bytes;
+}
+
+Bytes PlainWav(const Format& f, const Bytes& samples) {
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(static_cast<uint32_t>(36 + samples.size()))
+        .Id("WAVE")
+        .Id("fmt ")
+        .U32(16)
+        .Raw(FmtPayload(f))
+        .Id("data")
+        .U32(static_cast<uint32_t>(samples.size()))
+        .Raw(samples)
+        .bytes;
+}
+
+Bytes PatternBytes(size_t count, uint32_t seed) {
+    Bytes bytes(count);
+    uint32_t x = seed * 2654435761u + 12345;
+    for (auto& b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return bytes;
+}
+
+Bytes RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(count);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+std::string Hex(const uint8_t* p, size_t n) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        if (i) s += ' ';
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+    if (at + 4 > b.size()) return 0xDEADBEEF;
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+uint16_t Le16(const Bytes& b, size_t at) {
+    if (at + 2 > b.size()) return 0xBEEF;
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+void PutLe32(Bytes& b, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+Bytes DataChunk(const Bytes& wav) {
+    size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        const std::string id(wav.begin() + at, wav.begin() + at + 4);
+        const uint32_t size = Le32(wav, at + 4);
+        if (id == "data") {
+            const size_t end = std::min<size_t>(wav.size(), at + 8 + size);
+            return Bytes(wav.begin() + at + 8, wav.begin() + end);
+        }
+        at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data chunk";
+    return {};
+}
+
+void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate) {
+    ASSERT_GE(file.size(), 46u);
+    const std::string text(file.begin(), file.begin() + 46);
+    EXPECT_EQ(text.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
+    EXPECT_EQ(text.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le32(file, 16), 18u) << "fmt size";
+    EXPECT_EQ(Le16(file, 20), 1) << "format tag";
+    EXPECT_EQ(Le16(file, 22), channels);
+    EXPECT_EQ(Le32(file, 24), rate);
+    EXPECT_EQ(Le32(file, 28), rate * 4 * static_cast<uint32_t>(channels)) << "bytes per second";
+    EXPECT_EQ(Le16(file, 32), channels * 4) << "block align";
+    EXPECT_EQ(Le16(file, 34), 32) << "bits per sample";
+    EXPECT_EQ(Le16(file, 36), 0) << "cbSize";
+    EXPECT_EQ(text.substr(38, 4), "data");
+    EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
+}
+
+void ExpectConsistentSizes(const Bytes& file) {
+    ASSERT_GE(file.size(), 46u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
+    EXPECT_EQ(std::string(file.begin() + 38, file.begin() + 42), "data");
+    EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
+    EXPECT_EQ((file.size() - 46) % 4, 0u) << "a partial sample";
+}
+
+}  // namespace kit

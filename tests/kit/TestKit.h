@@ -1,0 +1,92 @@
+// What every test suite shares: byte vectors and WAV files built from bytes, little-endian
+// readers, and the one checker of the 46-byte output header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+using Bytes = std::vector<uint8_t>;
+
+// Appends values in little-endian order and ids as their four bytes.
+struct ByteWriter {
+    Bytes bytes;
+    ByteWriter& Id(const char* id) {
+        bytes.insert(bytes.end(), id, id + 4);
+        return *this;
+    }
+    ByteWriter& U16(uint16_t v) {
+        bytes.push_back(v & 0xFF);
+        bytes.push_back(v >> 8);
+        return *this;
+    }
+    ByteWriter& U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    ByteWriter& U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    ByteWriter& Raw(const Bytes& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    ByteWriter& Text(const std::string& text) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    ByteWriter& Zeros(size_t count) {
+        bytes.insert(bytes.end(), count, 0);
+        return *this;
+    }
+    // A whole chunk: id, size, payload, and the pad byte after an odd size.
+    ByteWriter& Chunk(const char* id, const Bytes& payload) {
+        Id(id).U32(static_cast<uint32_t>(payload.size())).Raw(payload);
+        if (payload.size() % 2 != 0) bytes.push_back(0);
+        return *this;
+    }
+};
+
+struct Format {
+    uint16_t channels = 2;
+    uint32_t rate = 44100;
+    uint16_t bits = 16;
+    uint16_t blockAlign = 0;  // 0: channels * bytes per sample
+    uint16_t tag = 1;
+    uint16_t Align() const {
+        return blockAlign != 0 ? blockAlign : static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    }
+};
+
+// The 16 bytes of a PCM fmt payload.
+Bytes FmtPayload(const Format& f);
+// "RIFF", size, "WAVE", "fmt " 16, the payload, "data", size, then the samples.
+Bytes PlainWav(const Format& f, const Bytes& samples);
+// `count` bytes of a repeating, non-trivial pattern.
+Bytes PatternBytes(size_t count, uint32_t seed = 1);
+// `count` bytes from a seeded random generator.
+Bytes RandomBytes(size_t count, uint32_t seed);
+// "12 AB ..." for failure messages.
+std::string Hex(const uint8_t* p, size_t n);
+inline std::string Hex(const Bytes& b) { return Hex(b.data(), b.size()); }
+
+// Little-endian fields; a value that runs past the end reads as 0xDEADBEEF / 0xBEEF.
+uint32_t Le32(const Bytes& b, size_t at);
+uint16_t Le16(const Bytes& b, size_t at);
+void PutLe32(Bytes& b, size_t at, uint32_t value);
+
+// The payload of the "data" chunk, found by walking the chunks of a RIFF file; empty and
+// a gtest failure when there is none.
+Bytes DataChunk(const Bytes& wav);
+
+// Our 46-byte output header, field by field, for a file whose sizes describe its length in
+// whole frames of `channels` 32-bit samples.
+void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate);
+// RIFF size = length - 8, data size = length - 46, whole 32-bit samples.
+void ExpectConsistentSizes(const Bytes& file);
+
+}  // namespace kit
