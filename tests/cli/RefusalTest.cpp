@@ -121,10 +121,14 @@ TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     const std::string expected = "s32conv-cli: " + (c.aboutOutput ? output : in) + ": " + c.reason;
     EXPECT_TRUE(HasLine(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
-    if (*c.logLine) EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
+    if (*c.logLine) {
+        EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
+    }
     EXPECT_FALSE(HasLine(r.out, "ファイル書き込み終了")) << r.out;
     EXPECT_EQ(Exists(output), outputExisted);
-    if (outputExisted) EXPECT_TRUE(ReadFile(output) == before) << "the existing output changed";
+    if (outputExisted) {
+        EXPECT_TRUE(ReadFile(output) == before) << "the existing output changed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, Refusal, ::testing::ValuesIn(Cases()), [](const auto& info) {

@@ -18,19 +18,9 @@ struct ByteWriter {
         bytes.insert(bytes.end(), id, id + 4);
         return *this;
     }
-    ByteWriter& U16(uint16_t v) {
-        bytes.push_back(v & 0xFF);
-        bytes.push_back(v >> 8);
-        return *this;
-    }
-    ByteWriter& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back((v >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    ByteWriter& U64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) bytes.push_back((v >> (8 * i)) & 0xFF);
-        return *this;
-    }
+    ByteWriter& U16(uint16_t v) { return Le(v, 2); }
+    ByteWriter& U32(uint32_t v) { return Le(v, 4); }
+    ByteWriter& U64(uint64_t v) { return Le(v, 8); }
     ByteWriter& Raw(const Bytes& more) {
         bytes.insert(bytes.end(), more.begin(), more.end());
         return *this;
@@ -46,7 +36,15 @@ struct ByteWriter {
     // A whole chunk: id, size, payload, and the pad byte after an odd size.
     ByteWriter& Chunk(const char* id, const Bytes& payload) {
         Id(id).U32(static_cast<uint32_t>(payload.size())).Raw(payload);
-        if (payload.size() % 2 != 0) bytes.push_back(0);
+        if (payload.size() % 2 != 0) Zeros(1);
+        return *this;
+    }
+
+private:
+    ByteWriter& Le(uint64_t v, int width) {
+        uint8_t b[8];
+        for (int i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+        bytes.insert(bytes.end(), b, b + width);
         return *this;
     }
 };
