@@ -56,9 +56,13 @@ StepResult TForm1::SelectInput() {
     Memo1->Lines->Clear();
     // The header's own outcome is not judged here: the fields tell.
     ReadWavHeader(0);
-    Memo1->Lines->Add("データサイズは、" + IntToStr(nbit) + "ビットです。 ");
-    Memo1->Lines->Add("blockサイズは、" + IntToStr(nblock) + "ビットです。 ");
-    Memo1->Lines->Add("チャンネル数は、" + IntToStr(channel) + "ビットです。 ");
+    // Deliberately the same ending on all three lines, the channel count's included.
+    auto headerValue = [this](const char* label, int value) {
+        Memo1->Lines->Add(label + IntToStr(value) + "ビットです。 ");
+    };
+    headerValue("データサイズは、", nbit);
+    headerValue("blockサイズは、", nblock);
+    headerValue("チャンネル数は、", channel);
 
     const Outcome verdict = InputSelectionVerdict(channel, nblock, nbit);
     if (verdict == Outcome::Done) Button2->SetEnabled(true);
