@@ -2,8 +2,10 @@
 // hands on to the next, and the methods that read WAV headers and convert.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,25 @@ using vcl::TProgressBar;
 using vcl::TSaveDialog;
 
 class ConversionKind;
+namespace wav {
+class ByteSource;
+}
+
+// What the last conversion run did, for the command line's warnings and summaries.
+struct ConversionStats {
+    int32_t freq = 0;
+    int16_t outChannels = 0;
+    // The sample bytes the header promised (the data chunk's or ds64's size), -1 when it
+    // promised none (a size of 0 or 0xFFFFFFFF).
+    int64_t claimedBytes = -1;
+    // The bytes after the first sample byte when the run began; -1 for a stream.
+    int64_t availableBytes = -1;
+    int64_t plannedBytes = 0;  // the bytes the run set out to read
+    int64_t bytesRead = 0;
+    int64_t framesWritten = 0;     // output frames
+    bool inputEndedEarly = false;  // the input ended before plannedBytes were read
+    double SecondsWritten() const { return freq > 0 ? static_cast<double>(framesWritten) / freq : 0; }
+};
 
 class TForm1 : public vcl::TForm {
 public:
@@ -72,6 +93,16 @@ public:
 
     // The outcome of the step that ran last: what the command-line tool decides on.
     StepResult lastStep;
+    ConversionStats lastRun;
+
+    // For the command line: when set, (1) and the conversions read the input from this
+    // source (standard input, say) instead of opening OpenDialog1's file.
+    std::shared_ptr<wav::ByteSource> inputStream;
+    // When >= 0, the conversions write the output to this descriptor (standard output,
+    // say): the header once, with the sizes the run plans to write, and no rewrite.
+    int outputStreamFd = -1;
+    // When it points at a non-zero value, a conversion ends after the block in progress.
+    const volatile std::sig_atomic_t* stopRequest = nullptr;
 
     StepResult ReadWavHeader(int keepOpen);
     StepResult ConvertToS32();
@@ -83,6 +114,10 @@ public:
     // The work of (1) and (2), behind their click handlers.
     StepResult SelectInput();
     StepResult SelectOutput();
+    // The refusals of a conversion that are known before (2): the data chunk, the sample
+    // format, the 4 GiB limit (with the length-limit controls as they stand; throws like
+    // (3) for a limit that is not a number) and the output naming the input. Logs nothing.
+    StepResult Preflight(bool fourChannel);
 
 private:
     void ResetStreamFields();

@@ -7,6 +7,7 @@ const char* LogLine(Outcome outcome) {
     case Outcome::FmtNotFound:  // the reader's own last line says it
     case Outcome::UnsupportedFormat:
     case Outcome::DeletionDeclined:
+    case Outcome::Interrupted:
         return nullptr;
     case Outcome::Converted:
         return "ファイル書き込み終了";

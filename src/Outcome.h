@@ -30,7 +30,8 @@ enum class Outcome {
     OutputKept,  // No to replacing an existing output
     OutputNotOpened,
 
-    // Failures during a conversion; the output stays a valid WAV of the blocks before.
+    // Ends of a conversion before its end; the output stays a valid WAV of the blocks before.
+    Interrupted,  // a stop was requested (a signal, for the command line); no line
     ReadFailed,
     WriteFailed,
     SeekFailed,

@@ -37,6 +37,8 @@ ReasonRow RowOf(Outcome outcome) {
         return {C::Input, "the four-channel conversion takes stereo input only"};
     case Outcome::ReadFailed:
         return {C::Input, "read error"};
+    case Outcome::Interrupted:
+        return {C::Output, "interrupted; the blocks written so far are a valid WAV file"};
     case Outcome::OutputIsInput:
         return {C::Output, "is the input file; choose another output"};
     case Outcome::DeletionDeclined:
