@@ -6,25 +6,27 @@
 
 namespace {
 
-// The unit a block is written in: a sample, or for four channels a stereo frame. Bytes at
-// the end of a block that do not make a whole unit are dropped.
-int64_t Units(int64_t inBytes, int inSampleBytes, bool fourChannel) {
-    const int64_t samples = inBytes / inSampleBytes;
-    return fourChannel ? samples / 2 : samples;
+// The samples of the whole frames in `inBytes`; bytes at the end of a block that do not
+// make a whole frame are dropped, so the data size is a multiple of the block align.
+int64_t WholeFrameSamples(int64_t inBytes, int inSampleBytes, int16_t channel) {
+    return inBytes / (int64_t{inSampleBytes} * channel) * channel;
 }
 
 }  // namespace
 
-int64_t ConversionKind::OutputBytes(int64_t inBytes, int inSampleBytes, int16_t /*channel*/) const {
-    return Units(inBytes, inSampleBytes, fourChannel_) * (fourChannel_ ? 16 : 4);
+int64_t ConversionKind::OutputBytes(int64_t inBytes, int inSampleBytes, int16_t channel) const {
+    const int64_t samples = WholeFrameSamples(inBytes, inSampleBytes, channel);
+    // Four channels: every stereo frame (two samples) becomes four 32-bit samples.
+    return fourChannel_ ? samples * 8 : samples * 4;
 }
 
 size_t ConversionKind::Expand(uint8_t* buffer, size_t blockBytes, int inSampleBytes,
                               int16_t channel) const {
-    const auto units =
-        static_cast<size_t>(Units(static_cast<int64_t>(blockBytes), inSampleBytes, fourChannel_));
-    const bool expanded = fourChannel_ ? conv::ExpandTo4ch(buffer, units, inSampleBytes, options_)
-                                       : conv::ExpandToS32(buffer, units, inSampleBytes);
+    const auto samples = static_cast<size_t>(
+        WholeFrameSamples(static_cast<int64_t>(blockBytes), inSampleBytes, channel));
+    const bool expanded = fourChannel_
+                              ? conv::ExpandTo4ch(buffer, samples / 2, inSampleBytes, options_)
+                              : conv::ExpandToS32(buffer, samples, inSampleBytes);
     if (!expanded) throw std::logic_error("no transform for this sample width");
     return static_cast<size_t>(
         OutputBytes(static_cast<int64_t>(blockBytes), inSampleBytes, channel));

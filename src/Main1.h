@@ -25,6 +25,7 @@ using vcl::TProgressBar;
 using vcl::TSaveDialog;
 
 class ConversionKind;
+class OutputFile;
 namespace wav {
 class ByteSource;
 }
@@ -42,7 +43,9 @@ struct ConversionStats {
     int64_t bytesRead = 0;
     int64_t framesWritten = 0;     // output frames
     bool inputEndedEarly = false;  // the input ended before plannedBytes were read
-    double SecondsWritten() const { return freq > 0 ? static_cast<double>(framesWritten) / freq : 0; }
+    double SecondsWritten() const {
+        return freq > 0 ? static_cast<double>(framesWritten) / freq : 0;
+    }
 };
 
 class TForm1 : public vcl::TForm {
@@ -121,9 +124,22 @@ public:
 
 private:
     void ResetStreamFields();
+    void CloseInput();
+    // The refusals of a run that the fields and the controls decide, and its sizes.
+    struct RunPlan;
+    StepResult PlanRun(const ConversionKind& kind, int64_t available, int32_t frameLimit,
+                       RunPlan& plan) const;
+    // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
+    int32_t LimitFrames(float& seconds) const;
     StepResult RunConversion(const ConversionKind& kind);
+    // Creates the output under SaveDialog1's name: asks before replacing a file and never
+    // replaces the input, a device, or a file another run is writing.
+    StepResult CreateOutput(OutputFile& file, int16_t outChannels);
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     StepResult Report(StepResult result);
+
+    // The input of the header read and the run: the opened file, or inputStream.
+    std::shared_ptr<wav::ByteSource> inputSource_;
 };
 
 extern TForm1* Form1;

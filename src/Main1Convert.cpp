@@ -1,9 +1,9 @@
 // The conversion driver shared by both conversions, and the two conversion buttons.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -11,46 +11,108 @@
 #include "InputFormat.h"
 #include "Main1.h"
 #include "Main1Io.h"
+#include "OutputTarget.h"
 #include "conv/OutputHeader.h"
 #include "vcl/Windows.h"
 #include "wav/HeaderReader.h"
 
+struct TForm1::RunPlan {
+    int inSampleBytes = 0;
+    int framesPerBlock = 0;
+    int read_size0 = 0;
+    int64_t claimedBytes = -1;   // what the header promised, -1 for nothing
+    int64_t bytesLeft = 0;       // the sample bytes there are to read
+    int64_t bytesToConvert = 0;  // of those, what the length limit lets through
+};
+
 namespace {
 
-// The bytes from the first sample byte to the end of the file as it is now.
+// Unknown for a stream: as much as it brings.
+constexpr int64_t kUnknownLength = INT64_MAX / 2;
+
+// The bytes from the first sample byte to the end of the input as it is now, or
+// kUnknownLength for a stream; -1 when the file cannot say.
 int64_t BytesAfter(int fd, int64_t start) {
+    if (fd < 0) return kUnknownLength;
     struct stat info {};
     if (::fstat(fd, &info) != 0) return -1;
     return std::max<int64_t>(0, info.st_size - start);
 }
 
-// Rewrites the RIFF and data sizes for `dataBytes` of samples and returns to the end of
-// the samples, with the four seeks of the header update.
-bool RewriteSizes(int fd, uint32_t dataBytes) {
-    const auto riff = conv::LittleEndian32(dataBytes + conv::kRiffSizeOverhead);
-    const auto data = conv::LittleEndian32(dataBytes);
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    return end >= 0 && ::lseek(fd, conv::kRiffSizeOffset, SEEK_SET) >= 0 &&
-           WriteFully(fd, riff.data(), 4) &&
-           ::lseek(fd, conv::kDataSizeOffset - conv::kRiffSizeOffset - 4, SEEK_CUR) >= 0 &&
-           WriteFully(fd, data.data(), 4) && ::lseek(fd, end, SEEK_SET) >= 0;
-}
+// How many times a file that took the output name after the question is asked about.
+constexpr int kPlaceTries = 3;
 
-// After a failed write or seek: back to the last block whose sizes are in the header, so
-// that the file stays a valid WAV of the samples before.
-void RestoreValidOutput(int fd, uint32_t validDataBytes) {
-    const auto riff = conv::LittleEndian32(validDataBytes + conv::kRiffSizeOverhead);
-    const auto data = conv::LittleEndian32(validDataBytes);
-    (void)!::ftruncate(fd, conv::kOutputHeaderBytes + static_cast<off_t>(validDataBytes));
-    (void)!::pwrite(fd, riff.data(), 4, conv::kRiffSizeOffset);
-    (void)!::pwrite(fd, data.data(), 4, conv::kDataSizeOffset);
+bool AskToReplace() {
+    return vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption,
+                                        vcl::MB_YESNO) == vcl::IDYES;
 }
 
 }  // namespace
 
+StepResult TForm1::PlanRun(const ConversionKind& kind, int64_t available, int32_t frameLimit,
+                           RunPlan& plan) const {
+    const Outcome verdict =
+        ConversionVerdict(kind.FourChannel(), dataChunkFound, channel, nblock, nbit);
+    if (verdict != Outcome::Done) return {verdict};
+    plan.inSampleBytes = InputSampleBytes(channel, nblock, nbit);
+
+    wav::Header sizes;
+    sizes.dataSize = dataSize;
+    sizes.ds64DataSize = ds64DataSize;
+    plan.bytesLeft = wav::SampleDataBytes(sizes, available);
+    if (ds64DataSize && dataSize == 0xFFFFFFFFu)
+        plan.claimedBytes = static_cast<int64_t>(*ds64DataSize);
+    else if (dataSize != 0 && dataSize != 0xFFFFFFFFu)
+        plan.claimedBytes = dataSize;
+
+    plan.framesPerBlock = kBlockOutputBytes / (channel * 4);
+    plan.read_size0 = plan.framesPerBlock * channel * plan.inSampleBytes;
+    // The limit is tested after whole blocks: the run ends after the first block that
+    // takes the frames written past it.
+    plan.bytesToConvert = plan.bytesLeft;
+    if (frameLimit > 0)
+        plan.bytesToConvert = std::min<int64_t>(
+            plan.bytesLeft,
+            (static_cast<int64_t>(frameLimit) / plan.framesPerBlock + 1) * plan.read_size0);
+    const int64_t outputBytes = kind.OutputBytes(plan.bytesToConvert, plan.inSampleBytes, channel);
+    if (outputBytes > static_cast<int64_t>(conv::kMaxDataBytes)) {
+        if (available != kUnknownLength) return {Outcome::OutputTooLarge};
+        // A stream of unknown length is converted as far as a WAV file can describe.
+        const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, channel);
+        plan.bytesToConvert =
+            static_cast<int64_t>(conv::kMaxDataBytes) / perBlock * plan.read_size0;
+        plan.bytesLeft = plan.bytesToConvert;
+    }
+    return {};
+}
+
+StepResult TForm1::Preflight(bool fourChannel) {
+    conv::FourChannelOptions options;
+    const ConversionKind kind =
+        fourChannel ? ConversionKind::FourChannels(options) : ConversionKind::SameChannels();
+    float seconds = limitSeconds;
+    const int32_t frameLimit = LimitFrames(seconds);
+    int64_t available = kUnknownLength;
+    if (!inputStream) {
+        struct stat info {};
+        if (::stat(OpenDialog1->FileName().c_str(), &info) != 0)
+            return {Outcome::HeaderNotOpened, errno};
+        available = std::max<int64_t>(0, info.st_size - sampleDataStart);
+    }
+    RunPlan plan;
+    if (const StepResult refused = PlanRun(kind, available, frameLimit, plan); !refused.Ok())
+        return refused;
+    if (outputStreamFd < 0 && !inputStream &&
+        SameFile(SaveDialog1->FileName(), OpenDialog1->FileName()))
+        return {Outcome::OutputIsInput};
+    return {};
+}
+
 StepResult TForm1::RunConversion(const ConversionKind& kind) {
-    auto log = [this](const std::string& line) { Memo1->Lines->Add(line); };
     ProgressBar1->SetPosition(0);
+    lastRun = ConversionStats{};
+    // A file-size limit is a write error like a full disk, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // Page-aligned: the kernel copies blocks to and from it markedly faster than from a
     // buffer that starts a few bytes into a page.
@@ -59,88 +121,121 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     if (!workBuffer) return Report({Outcome::NoMemory, errno});
     if (const StepResult header = ReadWavHeader(1); !header.Ok()) return header;
 
-    // Everything that can refuse the run does so before the output is created or truncated.
+    // Everything that can refuse the run does so before anything is written.
     auto refuse = [&](StepResult result) {
-        ::close(inFd);
+        CloseInput();
         return Report(result);
     };
-    const Outcome verdict =
-        ConversionVerdict(kind.FourChannel(), dataChunkFound, channel, nblock, nbit);
-    if (verdict != Outcome::Done) return refuse({verdict});
-    const int inSampleBytes = InputSampleBytes(channel, nblock, nbit);
-
+    RunPlan plan;
     const int64_t available = BytesAfter(inFd, sampleDataStart);
     if (available < 0) return refuse({Outcome::ReadFailed, errno});
-    wav::Header sizes;
-    sizes.dataSize = dataSize;
-    sizes.ds64DataSize = ds64DataSize;
-    const int64_t bytesLeft = wav::SampleDataBytes(sizes, available);
-    const int framesPerBlock = kBlockOutputBytes / (channel * 4);
-    const int read_size0 = framesPerBlock * channel * inSampleBytes;
-    // The limit is tested after whole blocks: the run ends after the first block that
-    // takes the frames written past it.
-    int64_t bytesToConvert = bytesLeft;
-    if (limitFrames > 0)
-        bytesToConvert = std::min<int64_t>(
-            bytesLeft, (static_cast<int64_t>(limitFrames) / framesPerBlock + 1) * read_size0);
-    if (kind.OutputBytes(bytesToConvert, inSampleBytes, channel) >
-        static_cast<int64_t>(conv::kMaxDataBytes))
-        return refuse({Outcome::OutputTooLarge});
+    if (const StepResult refused = PlanRun(kind, available, limitFrames, plan); !refused.Ok())
+        return refuse(refused);
 
-    const std::string outputName = SaveDialog1->FileName();
-    if (NamesOpenFile(outputName, inFd)) return refuse({Outcome::OutputIsInput});
-    if (vcl::FileExists(outputName) &&
-        vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption,
-                                     vcl::MB_YESNO) != vcl::IDYES)
-        return refuse({Outcome::OutputKept});
+    const int16_t outChannels = kind.OutChannels(channel);
+    lastRun.freq = freq;
+    lastRun.outChannels = outChannels;
+    lastRun.claimedBytes = plan.claimedBytes;
+    lastRun.availableBytes = inFd >= 0 ? available : -1;
+    lastRun.plannedBytes = plan.bytesToConvert;
 
-    outFd = ::open(outputName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
-    if (outFd == -1) return refuse({Outcome::OutputNotOpened, errno});
+    std::unique_ptr<OutputTarget> output;
+    if (outputStreamFd >= 0) {
+        // A pipe cannot be rewritten: the header states what the run plans to write.
+        const int64_t planned = kind.OutputBytes(plan.bytesToConvert, plan.inSampleBytes, channel);
+        auto stream = std::make_unique<OutputStream>(outputStreamFd);
+        const StepResult begun =
+            stream->Begin(conv::OutputWavHeader(outChannels, freq, static_cast<uint32_t>(planned)));
+        if (!begun.Ok()) return refuse(begun);
+        output = std::move(stream);
+    } else {
+        auto file = std::make_unique<OutputFile>();
+        if (const StepResult created = CreateOutput(*file, outChannels); !created.Ok())
+            return refuse(created);
+        output = std::move(file);
+    }
+    outFd = -1;
 
     int64_t dataBytes = 0;
     uint32_t validDataBytes = 0;
-    auto fail = [&](Outcome outcome) {
-        const int error = errno;
-        RestoreValidOutput(outFd, validDataBytes);
-        ::close(outFd);
-        return refuse({outcome, error});
+    auto fail = [&](StepResult result) {
+        output->Restore(validDataBytes);
+        output.reset();
+        return refuse(result);
     };
-    const int16_t outChannels = kind.OutChannels(channel);
-    const auto header = conv::OutputWavHeader(outChannels, freq, 0);
-    if (!WriteFully(outFd, header.data(), header.size())) return fail(Outcome::WriteFailed);
 
-    log("read_size0= " + vcl::IntToStr(read_size0));
+    Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.read_size0));
 
+    const int64_t bytesLeft = plan.bytesLeft;
     int64_t bytesRead = 0;
     while (bytesLeft > 0) {
         const auto wanted =
-            static_cast<size_t>(std::min<int64_t>(read_size0, bytesLeft - bytesRead));
-        const ssize_t blockBytes = ReadFully(inFd, workBuffer.get(), wanted);
-        if (blockBytes < 0) return fail(Outcome::ReadFailed);
+            static_cast<size_t>(std::min<int64_t>(plan.read_size0, bytesLeft - bytesRead));
+        const ssize_t blockBytes =
+            inputSource_->ReadAt(sampleDataStart + bytesRead, workBuffer.get(), wanted);
+        if (blockBytes < 0) return fail({Outcome::ReadFailed, errno});
         bytesRead += blockBytes;
+        lastRun.bytesRead = bytesRead;
 
-        const size_t outBytes =
-            kind.Expand(workBuffer.get(), static_cast<size_t>(blockBytes), inSampleBytes, channel);
+        const size_t outBytes = kind.Expand(workBuffer.get(), static_cast<size_t>(blockBytes),
+                                            plan.inSampleBytes, channel);
         if (outBytes > 0) {
-            if (!WriteFully(outFd, workBuffer.get(), outBytes)) return fail(Outcome::WriteFailed);
+            if (const StepResult put = output->Append(workBuffer.get(), outBytes); !put.Ok())
+                return fail(put);
             dataBytes += static_cast<int64_t>(outBytes);
-            if (!RewriteSizes(outFd, static_cast<uint32_t>(dataBytes)))
-                return fail(Outcome::SeekFailed);
+            if (const StepResult sized = output->SetDataBytes(static_cast<uint32_t>(dataBytes));
+                !sized.Ok())
+                return fail(sized);
             validDataBytes = static_cast<uint32_t>(dataBytes);
+            lastRun.framesWritten = dataBytes / (4 * outChannels);
         }
 
         ProgressBar1->SetPosition(static_cast<int>(static_cast<double>(bytesRead) /
                                                    static_cast<double>(bytesLeft) * 100));
         if (bytesRead >= bytesLeft) break;
-        if (static_cast<size_t>(blockBytes) != wanted) break;  // the file ended early
-        const int64_t framesWritten = dataBytes / (4 * outChannels);
-        if (limitFrames > 0 && framesWritten > limitFrames) break;
+        if (static_cast<size_t>(blockBytes) != wanted) {
+            lastRun.inputEndedEarly = bytesRead < plan.bytesToConvert;
+            break;
+        }
+        if (limitFrames > 0 && lastRun.framesWritten > limitFrames) break;
+        if (stopRequest != nullptr && *stopRequest != 0) {
+            const StepResult finished = output->Finish();
+            CloseInput();
+            return Report(finished.Ok() ? StepResult{Outcome::Interrupted} : finished);
+        }
     }
 
     ProgressBar1->SetPosition(100);
-    ::close(inFd);
-    if (::close(outFd) != 0) return Report({Outcome::CloseFailed, errno});
+    CloseInput();
+    const StepResult finished = output->Finish();
+    if (!finished.Ok()) return Report(finished);
     return Report({Outcome::Converted});
+}
+
+StepResult TForm1::CreateOutput(OutputFile& file, int16_t outChannels) {
+    const std::string name = SaveDialog1->FileName();
+    const std::optional<FileId> input = IdOfOpenFile(inFd);
+    std::optional<FileId> agreed;
+    auto judge = [&]() -> StepResult {
+        const ExistingOutput existing = InspectOutputName(name);
+        agreed.reset();
+        if (!existing.exists) return {};
+        if (!existing.regular) return {Outcome::OutputNotRegular};
+        if (existing.id == input) return {Outcome::OutputIsInput};
+        if (!AskToReplace()) return {Outcome::OutputKept};
+        agreed = existing.id;
+        return {};
+    };
+    if (const StepResult judged = judge(); !judged.Ok()) return judged;
+    if (const StepResult created = file.Create(name, conv::OutputWavHeader(outChannels, freq, 0));
+        !created.Ok())
+        return created;
+    for (int tries = 1;; ++tries) {
+        const StepResult placed = file.Place(agreed, input);
+        if (placed.outcome != Outcome::OutputAppeared || tries == kPlaceTries) return placed;
+        // A file took the name after the question: it gets a question of its own.
+        if (const StepResult judged = judge(); !judged.Ok()) return judged;
+    }
 }
 
 StepResult TForm1::ConvertToS32() { return RunConversion(ConversionKind::SameChannels()); }

@@ -22,11 +22,19 @@ void TForm1::ResetStreamFields() {
 }
 
 StepResult TForm1::ReadWavHeader(int keepOpen) {
-    inFd = OpenForReading(OpenDialog1->FileName());
-    if (inFd == -1) return Report({Outcome::HeaderNotOpened, errno});
+    if (inputStream) {
+        inFd = -1;  // the stream's descriptor is not the form's to close
+        inputSource_ = inputStream;
+    } else {
+        const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
+        inFd = opened.fd;
+        if (inFd == -1)
+            return Report({opened.notRegular ? Outcome::InputNotRegular : Outcome::HeaderNotOpened,
+                           opened.error});
+        inputSource_ = std::make_shared<wav::FileSource>(inFd);
+    }
 
-    wav::FileSource source(inFd);
-    const wav::Header header = wav::ReadHeader(source);
+    const wav::Header header = wav::ReadHeader(*inputSource_);
     for (const std::string& line : header.lines) Memo1->Lines->Add(line);
 
     // Whatever this file does not deliver shows as zero, not as the previous file's.
@@ -43,12 +51,17 @@ StepResult TForm1::ReadWavHeader(int keepOpen) {
     ds64DataSize = header.ds64DataSize;
 
     if (!header.fmtFound) {
-        ::close(inFd);  // whatever keepOpen says
+        CloseInput();  // whatever keepOpen says
         return Report({Outcome::FmtNotFound});
     }
-    if (keepOpen == 1)
+    if (keepOpen == 1 && inFd >= 0)
         ::lseek(inFd, header.sampleStart, SEEK_SET);
-    else
-        ::close(inFd);
+    else if (keepOpen != 1)
+        CloseInput();
     return Report({Outcome::Done});
+}
+
+void TForm1::CloseInput() {
+    if (inFd >= 0) ::close(inFd);
+    inputSource_.reset();
 }

@@ -12,13 +12,16 @@ using vcl::IntToStr;
 
 namespace {
 
-// The path without its last four bytes, followed by "_32bit_4ch.wav". A UTF-8 character
-// that the cut would split goes as a whole.
+// The path without its last four bytes, followed by "_32bit_4ch.wav". The cut stays
+// within the file name, never reaching into the folder part, and a UTF-8 character that it
+// would split goes as a whole.
 std::string DefaultOutputName(const std::string& input) {
-    size_t keep = input.size() > 4 ? input.size() - 4 : 0;
+    const size_t nameStart = input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1;
+    size_t keep = input.size() - nameStart > 4 ? input.size() - 4 : nameStart;
     size_t start = keep;  // start of the last character before the cut
-    while (start > 0 && (static_cast<unsigned char>(input[start - 1]) & 0xC0) == 0x80) --start;
-    if (start > 0) {
+    while (start > nameStart && (static_cast<unsigned char>(input[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start > nameStart) {
         const auto lead = static_cast<unsigned char>(input[start - 1]);
         const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         if (keep - (start - 1) < length) keep = start - 1;
@@ -42,16 +45,19 @@ StepResult TForm1::SelectInput() {
     if (!OpenDialog1->Execute()) return Report({Outcome::Cancelled});
 
     const std::string path = OpenDialog1->FileName();
-    testFile = OpenTextForReading(path);
-    if (testFile == nullptr) {
-        const int error = errno;
-        Memo1->Lines->Add(path);
-        return Report({Outcome::InputNotOpened, error});
+    if (!inputStream) {
+        OpenedInput how;
+        testFile = OpenTextForReading(path, how);
+        if (testFile == nullptr) {
+            Memo1->Lines->Add(path);
+            return Report(
+                {how.notRegular ? Outcome::InputNotRegular : Outcome::InputNotOpened, how.error});
+        }
+        fileSize = SizeOf(path);
+        std::fclose(testFile);
+        testFile = nullptr;
     }
     SaveDialog1->SetFileName(DefaultOutputName(path));
-    fileSize = SizeOf(path);
-    std::fclose(testFile);
-    testFile = nullptr;
 
     Memo1->Lines->Clear();
     // The header's own outcome is not judged here: the fields tell.

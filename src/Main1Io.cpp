@@ -5,57 +5,30 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-namespace {
-
-bool IsDirectory(int fd) {
+OpenedInput OpenForReading(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {-1, errno, false};
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool SameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
-int OpenForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
-    if (fd >= 0 && IsDirectory(fd)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
-        errno = EISDIR;
-        return -1;
+        return {-1, directory ? EISDIR : 0, !directory};
     }
-    return fd;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return {fd, 0, false};
 }
 
-FILE* OpenTextForReading(const std::string& path) {
-    FILE* stream = std::fopen(path.c_str(), "rt");
-    if (stream != nullptr && IsDirectory(::fileno(stream))) {
-        std::fclose(stream);
-        errno = EISDIR;
-        return nullptr;
+FILE* OpenTextForReading(const std::string& path, OpenedInput& how) {
+    how = OpenForReading(path);
+    if (how.fd < 0) return nullptr;
+    FILE* stream = ::fdopen(how.fd, "rt");
+    if (stream == nullptr) {
+        how.error = errno;
+        ::close(how.fd);
     }
     return stream;
-}
-
-ssize_t ReadFully(int fd, void* buffer, size_t count) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd, bytes + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-void ReadFixed(int fd, void* buffer, size_t count) {
-    std::memset(buffer, 0, count);
-    ReadFully(fd, buffer, count);
 }
 
 bool WriteFully(int fd, const void* buffer, size_t count) {
@@ -64,7 +37,11 @@ bool WriteFully(int fd, const void* buffer, size_t count) {
     while (done < count) {
         const ssize_t put = ::write(fd, bytes + done, count - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return false;
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
         done += static_cast<size_t>(put);
     }
     return true;
@@ -74,11 +51,5 @@ bool SameFile(const std::string& a, const std::string& b) {
     struct stat infoA {
     }, infoB{};
     return ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0 &&
-           SameInode(infoA, infoB);
-}
-
-bool NamesOpenFile(const std::string& path, int fd) {
-    struct stat named {
-    }, open{};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && SameInode(named, open);
+           infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }

@@ -1,6 +1,6 @@
 // The run-time's descriptor calls as the form uses them, with the behaviour it relies on:
-// a directory is not a file that can be opened for reading, interrupted calls are resumed,
-// and a fixed-size read leaves zeros where the file delivered nothing.
+// only regular files are inputs (a FIFO or a device is refused without blocking, a
+// directory is not a file that can be opened), and interrupted calls are resumed.
 #pragma once
 
 #include <sys/types.h>
@@ -14,20 +14,20 @@
 #define O_BINARY 0
 #endif
 
-// open(path, O_RDONLY | O_BINARY), but -1 (errno EISDIR) for a directory.
-int OpenForReading(const std::string& path);
-// fopen(path, "rt"), but null (errno EISDIR) for a directory.
-FILE* OpenTextForReading(const std::string& path);
+// An input as the form opens it.
+struct OpenedInput {
+    int fd = -1;
+    int error = 0;            // errno when fd is -1
+    bool notRegular = false;  // it opened, but is a FIFO, socket or device
+};
 
-// Reads until `count` bytes, the end of the file, or an error; returns the bytes read, or -1
-// when an error came before any byte.
-ssize_t ReadFully(int fd, void* buffer, size_t count);
-// Clears `count` bytes at `buffer`, then reads into it without judging the count.
-void ReadFixed(int fd, void* buffer, size_t count);
+// open(path, O_RDONLY | O_BINARY) of a regular file; a directory fails with EISDIR.
+OpenedInput OpenForReading(const std::string& path);
+// fopen(path, "rt") of a regular file, with the same refusals; null on failure.
+FILE* OpenTextForReading(const std::string& path, OpenedInput& how);
+
 // True when all `count` bytes were written.
 bool WriteFully(int fd, const void* buffer, size_t count);
 
 // True when both names lead to the same existing file (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
-// True when `path` names the file open on `fd`.
-bool NamesOpenFile(const std::string& path, int fd);

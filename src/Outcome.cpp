@@ -7,12 +7,14 @@ const char* LogLine(Outcome outcome) {
     case Outcome::FmtNotFound:  // the reader's own last line says it
     case Outcome::UnsupportedFormat:
     case Outcome::DeletionDeclined:
+    case Outcome::OutputAppeared:
     case Outcome::Interrupted:
         return nullptr;
     case Outcome::Converted:
         return "ファイル書き込み終了";
     // The open test's line ends with a blank, the header reader's does not.
     case Outcome::InputNotOpened:
+    case Outcome::InputNotRegular:
         return "ファイルがオープンできません。エラー ";
     case Outcome::HeaderNotOpened:
         return "ファイルがオープンできません。エラー";
@@ -37,10 +39,13 @@ const char* LogLine(Outcome outcome) {
     case Outcome::OutputKept:
         return "出力ファイルを残すため、変換を中止しました。エラー";
     case Outcome::OutputNotOpened:
+    case Outcome::OutputNotRegular:
+    case Outcome::OutputBusy:
         return "出力ファイルのオープンに失敗しました。エラー";
     case Outcome::ReadFailed:
         return "入力ファイルの読み込みに失敗しました。エラー";
     case Outcome::WriteFailed:
+    case Outcome::OutputVanished:
         return "出力ファイルの書き込みに失敗しました。エラー";
     case Outcome::SeekFailed:
         return "出力ファイルのシークに失敗しました。エラー";

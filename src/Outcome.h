@@ -10,6 +10,7 @@ enum class Outcome {
 
     // Choosing the input, and reading its header.
     InputNotOpened,     // the open test failed (the path is logged before the line)
+    InputNotRegular,    // a FIFO, socket or device: refused without reading
     HeaderNotOpened,    // the header reader could not open the input
     FmtNotFound,        // the search for the fmt chunk gave up
     NotStereo,          // (2) is offered for stereo input only
@@ -27,8 +28,11 @@ enum class Outcome {
     UnsupportedWidth,
     FourChannelNeedsStereo,
     OutputTooLarge,
-    OutputKept,  // No to replacing an existing output
-    OutputNotOpened,
+    OutputKept,        // No to replacing an existing output
+    OutputNotOpened,   // the output could not be created or given its name
+    OutputNotRegular,  // the name is a device, a FIFO or a folder: left as it is
+    OutputBusy,        // another run is writing a file under that name
+    OutputAppeared,    // a file took the name after the question; asked again, never logged
 
     // Ends of a conversion before its end; the output stays a valid WAV of the blocks before.
     Interrupted,  // a stop was requested (a signal, for the command line); no line
@@ -36,6 +40,7 @@ enum class Outcome {
     WriteFailed,
     SeekFailed,
     CloseFailed,
+    OutputVanished,  // the output was removed (its folder, say) during the run
 };
 
 struct StepResult {

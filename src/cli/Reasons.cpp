@@ -22,6 +22,8 @@ ReasonRow RowOf(Outcome outcome) {
     case Outcome::InputNotOpened:
     case Outcome::HeaderNotOpened:
         return {C::Input, "cannot be opened"};
+    case Outcome::InputNotRegular:
+        return {C::Input, "not a regular file (a FIFO, socket or device); nothing was read"};
     case Outcome::FmtNotFound:
         return {C::Input, "no fmt chunk found: not a WAV file"};
     case Outcome::NotStereo:
@@ -52,6 +54,13 @@ ReasonRow RowOf(Outcome outcome) {
         return {C::Output, "would pass the 4 GiB that a WAV file can hold; -t converts the start"};
     case Outcome::OutputNotOpened:
         return {C::Output, "cannot create"};
+    case Outcome::OutputNotRegular:
+        return {C::Output, "is not a regular file (a device, FIFO or folder); left as it is"};
+    case Outcome::OutputBusy:
+    case Outcome::OutputAppeared:
+        return {C::Output, "another conversion is writing this file; it was not touched"};
+    case Outcome::OutputVanished:
+        return {C::Output, "was removed during the conversion"};
     case Outcome::WriteFailed:
         return {C::Output, "write error"};
     case Outcome::SeekFailed:

@@ -28,6 +28,11 @@ std::array<uint8_t, 4> LittleEndian32(uint32_t value) {
     return bytes;
 }
 
+void SetDataBytes(OutputHeaderBytes& header, uint32_t dataBytes) {
+    Put32(header.data() + kRiffSizeOffset, dataBytes + kRiffSizeOverhead);
+    Put32(header.data() + kDataSizeOffset, dataBytes);
+}
+
 OutputHeaderBytes OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes) {
     OutputHeaderBytes h{};
     uint8_t* p = h.data();

@@ -19,6 +19,9 @@ using OutputHeaderBytes = std::array<uint8_t, kOutputHeaderBytes>;
 // The header for `dataBytes` bytes of 32-bit samples (dataBytes <= kMaxDataBytes).
 OutputHeaderBytes OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes);
 
+// Sets the RIFF and data sizes of `header` for `dataBytes` bytes of samples.
+void SetDataBytes(OutputHeaderBytes& header, uint32_t dataBytes);
+
 // Little-endian bytes of a 32-bit value, as the size fields are written.
 std::array<uint8_t, 4> LittleEndian32(uint32_t value);
 

@@ -13,7 +13,7 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     // Reads up to `count` bytes at `offset`; fewer at the end of the bytes, -1 on an error
-    // before any byte.
+    // (also when some bytes came before it).
     virtual ssize_t ReadAt(int64_t offset, void* buffer, size_t count) = 0;
     // min(limit, the number of bytes the source holds).
     virtual int64_t LengthUpTo(int64_t limit) = 0;

@@ -62,7 +62,13 @@ TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
         {"5 frames of 24-bit stereo", kStereo24, 30, 196608, 40},
         {"5 frames of 16-bit stereo", kStereo16, 20, 131072, 40},
         {"a trailing partial 24-bit sample", kStereo24, 7, 196608, 8},
-        {"an odd number of 24-bit samples", kStereo24, 9, 196608, 12},
+        // Whole frames only: the lone sample of a half frame is dropped like a partial one.
+        {"an odd number of 24-bit samples", kStereo24, 9, 196608, 8},
+        {"6-channel data ending inside a frame",
+         {.channels = 6, .rate = 48000, .bits = 24},
+         33,
+         196596,
+         24},
         {"6-channel 24-bit", {.channels = 6, .rate = 48000, .bits = 24}, 36, 196596, 48},
         {"mono 16-bit", {.channels = 1, .rate = 8000, .bits = 16}, 6, 131072, 12},
     };
@@ -76,7 +82,10 @@ TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
         const Bytes out = Read(output);
         ExpectOutputHeader(out, c.format.channels, c.format.rate);
         EXPECT_EQ(out.size(), 46 + c.outputBytes);
-        EXPECT_EQ(Bytes(out.begin() + 46, out.end()), Widened(samples, c.format.bits / 8));
+        Bytes expected = Widened(samples, c.format.bits / 8);
+        expected.resize(c.outputBytes);
+        EXPECT_EQ(Bytes(out.begin() + 46, out.end()), expected);
+        EXPECT_EQ((out.size() - 46) % (4u * c.format.channels), 0u) << "not whole frames";
         const auto lines = RunLines();
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0], "RIFF");  // the header is read and logged again
