@@ -28,7 +28,8 @@ check_metainfo() {
 
 check_man() {
     local err
-    err=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) || fail "man -l $1: $err"
+    # A locale that always exists: man complains on stderr about one that does not.
+    err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) || fail "man -l $1: $err"
     [[ -z $err ]] || fail "man -l $1 warns: $err"
 }
 
