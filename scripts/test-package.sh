@@ -42,8 +42,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-window=$(sed -n 's/^S32CONV_WINDOW:BOOL=//p' "$build/CMakeCache.txt")
-[[ -n $window ]] || window=ON
+# Whether the build has the window (the S32CONV_WINDOW switch, ON unless set otherwise).
+window=$(sed -n 's/^S32CONV_WINDOW:[A-Z]*=//p' "$build/CMakeCache.txt")
+case ${window^^} in
+    OFF | 0 | FALSE | NO | N | IGNORE | NOTFOUND | *-NOTFOUND) window=OFF ;;
+    *) window=ON ;;
+esac
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 
@@ -114,7 +118,7 @@ check_conversion() {
 }
 
 step "build"
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; fail "build"; }
 
 step "data-file checks"
 ctest --test-dir "$build" -L packaging --output-on-failure </dev/null >"$work/ctest.log" ||
