@@ -11,6 +11,10 @@ packages=(
   fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
   xvfb xauth xdotool      # the test that starts the real window
   sox ffmpeg              # peers that write inputs and read our outputs in the tests
+  qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
+  desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
+  dpkg-dev                # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
+  librsvg2-bin            # data/icons/render-pngs.sh: the icon's PNGs from its SVG
 )
 missing=()
 for p in "${packages[@]}"; do

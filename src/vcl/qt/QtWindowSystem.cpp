@@ -26,6 +26,7 @@
 #include "vcl/Windows.h"
 #include "vcl/qt/QtFonts.h"
 #include "vcl/qt/QtIcon.h"
+#include "vcl/qt/QtTranslations.h"
 
 namespace vcl {
 
@@ -196,6 +197,7 @@ QtWindowSystem::QtWindowSystem() : argv_{programName, nullptr} {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(qt::ProgramIcon());
     qt::RegisterFontSubstitutions();
+    qt::InstallQtTranslations();
 }
 
 QtWindowSystem::~QtWindowSystem() {

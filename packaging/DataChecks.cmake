@@ -1,0 +1,21 @@
+# The data files checked as their users' tools read them; ctest -L packaging runs them all.
+set(check_data bash ${CMAKE_CURRENT_SOURCE_DIR}/check-data.sh)
+set(completion ${S32CONV_DATA_DIR}/completion/s32conv-cli)
+
+add_test(NAME packaging.completion COMMAND ${check_data} completion ${completion})
+add_test(NAME packaging.cli_options_documented
+  COMMAND ${check_data} documented $<TARGET_FILE:s32conv-cli>
+          ${S32CONV_MAN_DIR}/s32conv-cli.1 ${completion})
+set(checks packaging.completion packaging.cli_options_documented)
+foreach(page IN LISTS man_pages)
+  add_test(NAME packaging.man.${page} COMMAND ${check_data} man ${S32CONV_MAN_DIR}/${page}.1)
+  list(APPEND checks packaging.man.${page})
+endforeach()
+if(S32CONV_WINDOW)
+  add_test(NAME packaging.desktop_entry
+    COMMAND ${check_data} desktop ${S32CONV_DATA_DIR}/s32conv.desktop)
+  add_test(NAME packaging.metainfo
+    COMMAND ${check_data} metainfo ${S32CONV_DATA_DIR}/${S32CONV_METAINFO})
+  list(APPEND checks packaging.desktop_entry packaging.metainfo)
+endif()
+set_tests_properties(${checks} PROPERTIES LABELS packaging TIMEOUT 60)

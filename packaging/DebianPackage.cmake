@@ -1,0 +1,51 @@
+# `cpack -G DEB` in the build folder: s32conv-cli_<version>_<arch>.deb (headless, no Qt)
+# and, with the window, s32conv_<version>_<arch>.deb, which depends on the former.
+set(S32CONV_MAINTAINER "s32conv developers <maintainers@s32conv.invalid>"
+    CACHE STRING "The Maintainer field of the Debian packages")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME s32conv)
+set(CPACK_PACKAGE_VENDOR "The s32conv developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli)
+if(S32CONV_WINDOW)
+  list(APPEND CPACK_COMPONENTS_ALL window)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${S32CONV_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Run-time dependencies from the binaries' shared libraries (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A component's DEPENDS become "Depends: <package> (= <version>)".
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+# The first line of a description is the package summary.
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME s32conv-cli)
+set(CPACK_COMPONENT_CLI_DESCRIPTION
+    "converts 16/24-bit stereo WAV files to 32-bit WAV, without a window
+s32conv-cli turns stereo PCM WAV files of packed 24-bit (S24_3LE) or 16-bit
+(S16_LE) samples into WAV files of 32-bit samples (S32_LE), for DACs and
+multichannel amplifiers that take S32_LE only: the same channels, or four
+channels (1 and 2 from the input or silent, 3 and 4 stereo, a mono mix, or
+the mix and its negation). It takes the steps of the s32conv window and
+needs no display and no Qt, for headless machines and scripts.")
+
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME s32conv)
+set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION
+    "converts 16/24-bit stereo WAV files to 32-bit WAV, in a window
+s32conv turns stereo PCM WAV files of packed 24-bit (S24_3LE) or 16-bit
+(S16_LE) samples into WAV files of 32-bit samples (S32_LE), for DACs and
+multichannel amplifiers that take S32_LE only: the same channels, or four
+channels (1 and 2 from the input or silent, 3 and 4 stereo, a mono mix, or
+the mix and its negation). This package holds the Qt window with its menu
+entry; the command-line tool is in s32conv-cli.")
+
+include(CPack)
