@@ -12,11 +12,16 @@
 #include "Outcome.h"
 #include "conv/OutputHeader.h"
 
-// Which file a name leads to.
+// Which file a name leads to. The change time tells a file from a new one that got the
+// number of a removed one.
 struct FileId {
     dev_t device = 0;
     ino_t inode = 0;
+    int64_t changed = 0;  // ctime in nanoseconds
     bool operator==(const FileId&) const = default;
+    bool SameInode(const std::optional<FileId>& other) const {
+        return other && device == other->device && inode == other->inode;
+    }
 };
 
 std::optional<FileId> IdOfOpenFile(int fd);
