@@ -161,9 +161,11 @@ bool TForm1::RunConversion(const ConversionKind& kind) {
             samplesWritten += static_cast<int64_t>(frames) * 4;
             outBytes = frames * 16;
         } else {
-            conv::ExpandToS32(workBuffer.get(), samples, inSampleBytes);
-            samplesWritten += static_cast<int64_t>(samples);
-            outBytes = samples * 4;
+            // Whole frames only: a trailing partial frame is dropped like a partial sample.
+            const size_t wholeSamples = samples / static_cast<size_t>(channel) * channel;
+            conv::ExpandToS32(workBuffer.get(), wholeSamples, inSampleBytes);
+            samplesWritten += static_cast<int64_t>(wholeSamples);
+            outBytes = wholeSamples * 4;
         }
         if (outBytes > 0) {
             if (!WriteFully(outFd, workBuffer.get(), outBytes)) return fail(kWriteError);
