@@ -33,6 +33,7 @@ void ExpectValidOutput(const Bytes& out, uint16_t channels, uint32_t rate) {
     EXPECT_EQ(U16At(out, 36), 0);
     EXPECT_EQ(std::string(out.begin() + 38, out.begin() + 42), "data");
     EXPECT_EQ(U32At(out, 42), out.size() - 46);
+    EXPECT_EQ(U32At(out, 42) % (channels * 4u), 0u) << "not a whole number of frames";
 }
 
 // Each sample's bytes as the upper bytes of a 32-bit sample.
@@ -83,7 +84,7 @@ TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
         {"5 frames of 24-bit stereo", kStereo24, 30, 196608, 40},
         {"5 frames of 16-bit stereo", kStereo16, 20, 131072, 40},
         {"a trailing partial 24-bit sample", kStereo24, 7, 196608, 8},
-        {"an odd number of 24-bit samples", kStereo24, 9, 196608, 12},
+        {"an odd number of 24-bit samples: the partial frame is dropped", kStereo24, 9, 196608, 8},
         {"6-channel 24-bit", {.channels = 6, .rate = 48000, .bits = 24}, 36, 196596, 48},
         {"mono 16-bit", {.channels = 1, .rate = 8000, .bits = 16}, 6, 131072, 12},
     };
@@ -97,7 +98,10 @@ TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
         const Bytes out = Read(output);
         ExpectValidOutput(out, c.format.channels, c.format.rate);
         EXPECT_EQ(out.size(), 46 + c.outputBytes);
-        EXPECT_EQ(Bytes(out.begin() + 46, out.end()), Widened(samples, c.format.bits / 8));
+        const size_t wholeFrameBytes = samples.size() / c.format.Align() * c.format.Align();
+        EXPECT_EQ(
+            Bytes(out.begin() + 46, out.end()),
+            Widened(Bytes(samples.begin(), samples.begin() + wholeFrameBytes), c.format.bits / 8));
         const auto lines = RunLines();
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0], "RIFF");  // the header is read and logged again
