@@ -1,7 +1,5 @@
 #include "CliHarness.h"
 
-#include "CliCommand.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -19,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "CliCommand.h"
 
 namespace cli_test {
 
