@@ -13,9 +13,9 @@ jobs=${FUZZ_JOBS:-$cores}
 build=$root/build-fuzz
 findings=$build/fuzz-findings
 
-# The project's build needs (Qt only until the tree configures without the window) and the
+# The headless build's needs and the
 # fuzzer's: clang, its sanitizer and libFuzzer runtimes, the symbolizer for the reports.
-scripts/install-missing.sh cmake make libgtest-dev qt6-base-dev clang libclang-rt-14-dev llvm-14
+scripts/install-packages.sh cmake make libgtest-dev clang libclang-rt-14-dev llvm-14
 
 started=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

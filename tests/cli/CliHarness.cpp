@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "CliCommand.h"
+
 namespace cli_test {
 
 namespace {
@@ -124,13 +126,13 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
 }
 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = CliCommand(options.unprivileged);
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, options);
 }
 
 pid_t SpawnCli(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = CliCommand(false);
     argv.insert(argv.end(), args.begin(), args.end());
     const std::vector<char*> argvp = ArgvOf(argv);
     const pid_t pid = ::fork();

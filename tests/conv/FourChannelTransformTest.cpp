@@ -256,7 +256,8 @@ class ExpandTo4chEverySum : public ::testing::TestWithParam<std::tuple<int, int,
 // splitting it: the halves, and the split with one sample at full scale. Near the extremes
 // these are the two possible splits.
 TEST_P(ExpandTo4chEverySum, PathsEqualReference) {
-    // Plain variables: clang 14 cannot capture structured bindings in the lambda below.
+    // Named one by one: `put` below captures `width`, and clang before 16 cannot capture a
+    // structured binding.
     const int width = std::get<0>(GetParam());
     const int mode = std::get<1>(GetParam());
     const bool zero = std::get<2>(GetParam());

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs those of the given Debian packages that are not installed yet (as root, or through
-# sudo), without questions. Usage: scripts/install-missing.sh package...
+# Installs the named Debian packages that are not installed yet, with apt-get (as root, or
+# through sudo). Usage: scripts/install-packages.sh PACKAGE...
 set -euo pipefail
+
 missing=()
 for p in "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
 echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
