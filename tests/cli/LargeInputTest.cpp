@@ -134,7 +134,7 @@ TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiB)
     const RunResult refused = RunCli({"-4", "-o", output4, input});
     EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
     EXPECT_TRUE(HasLine(refused.out, kTooLargeLine)) << refused.out;
-    EXPECT_NE(refused.err.find(kTooLargeLine), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(output4 + ": would pass the 4 GiB"), std::string::npos) << refused.err;
     EXPECT_FALSE(Exists(output4));
 }
 

@@ -64,7 +64,7 @@ TEST_F(LargeFileTest, SamplesPastTwoGiBAreFoundReadAndConverted) {
     EXPECT_EQ(form->dataSize, kDataBytes);
     ASSERT_TRUE(form->Button2->Enabled());
 
-    ASSERT_TRUE(form->ReadWavHeader(1));
+    ASSERT_TRUE(form->ReadWavHeader(1).Ok());
     EXPECT_EQ(::lseek(form->inFd, 0, SEEK_CUR), kSamplesAt);
     ::close(form->inFd);
 
@@ -137,7 +137,7 @@ TEST_F(LargeFileTest, SizeFieldsUpTo0xFFFFFFFFReadTheSame) {
         const std::string path = Write("in.wav", FileOf(c, FmtPayload(stereo16), samples));
         form->OpenDialog1->SetFileName(path);
         form->Memo1->Lines->Clear();
-        EXPECT_TRUE(form->ReadWavHeader(0));
+        EXPECT_TRUE(form->ReadWavHeader(0).Ok());
         EXPECT_EQ(Lines(*form), c.lines);
         EXPECT_EQ(form->dataChunkFound, c.dataChunkFound);
         if (!c.dataChunkFound || c.fmtSize != 16) continue;
