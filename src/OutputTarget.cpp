@@ -26,15 +26,6 @@ std::optional<FileId> IdOfName(const std::string& name) {
     return IdOf(info);
 }
 
-// True when another run holds the lock of the file at `name`.
-bool LockedByAnotherRun(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return locked;
-}
-
 std::string TemporaryNameFor(const std::string& name, uint32_t salt) {
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
@@ -58,6 +49,14 @@ std::optional<FileId> IdOfOpenFile(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return std::nullopt;
     return IdOf(info);
+}
+
+bool OutputInUse(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
 }
 
 ExistingOutput InspectOutputName(const std::string& name) {
@@ -126,7 +125,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     // The change time tells the agreed file from a new one with a reused number; the swap
     // below changes it, so it is compared here, and the number after the swap.
     if (*now != agreed || now->SameInode(input)) return Existing(input);
-    if (LockedByAnotherRun(name_)) return {Outcome::OutputBusy};
+    if (OutputInUse(name_)) return {Outcome::OutputBusy};
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
         if (displaced && displaced->SameInode(agreed) && !displaced->SameInode(input)) {
@@ -151,7 +150,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
 StepResult OutputFile::Existing(const std::optional<FileId>& input) const {
     const std::optional<FileId> now = IdOfName(name_);
     if (now && now->SameInode(input)) return {Outcome::OutputIsInput};
-    if (LockedByAnotherRun(name_)) return {Outcome::OutputBusy};
+    if (OutputInUse(name_)) return {Outcome::OutputBusy};
     return {Outcome::OutputAppeared};
 }
 

@@ -33,6 +33,8 @@ struct ExistingOutput {
     FileId id;
 };
 ExistingOutput InspectOutputName(const std::string& name);
+// True when a run of this program is writing the file at `name` (it holds the file's lock).
+bool OutputInUse(const std::string& name);
 
 class OutputTarget {
 public:
