@@ -101,6 +101,24 @@ void CliRun::Kill() {
     if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
 }
 
+bool CliRun::Pause() {
+    if (Ended()) return false;
+    ::kill(pid_, SIGSTOP);
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid_, &status, WUNTRACED);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != pid_) return false;
+        if (WIFSTOPPED(status)) return true;
+        status_ = status;
+        return false;
+    }
+}
+
+void CliRun::Resume() {
+    if (pid_ > 0 && !status_) ::kill(pid_, SIGCONT);
+}
+
 // Reads what the pipes have; waits at most `timeoutMs` (-1: until both ends close).
 void CliRun::Drain(int timeoutMs) {
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
@@ -243,7 +261,7 @@ Snapshot TakeSnapshot(const std::string& path) {
     return seen;
 }
 
-std::string JudgeSnapshot(const Snapshot& seen, const Bytes& expected, size_t blockBytes) {
+std::string JudgeHeader(const Snapshot& seen, const Bytes& expected) {
     std::ostringstream why;
     const Bytes& h = seen.header;
     if (h.size() < kHeaderBytes || seen.length < kHeaderBytes) {
@@ -253,10 +271,14 @@ std::string JudgeSnapshot(const Snapshot& seen, const Bytes& expected, size_t bl
     const auto same = [&](size_t from, size_t to) {
         return std::equal(h.begin() + from, h.begin() + to, expected.begin() + from);
     };
-    if (!same(0, 4) || !same(8, 42)) {
-        why << "not the conversion's header: " << kit::Hex(h);
-        return why.str();
-    }
+    if (!same(0, 4) || !same(8, 42)) why << "not the conversion's header: " << kit::Hex(h);
+    return why.str();
+}
+
+std::string JudgeSnapshot(const Snapshot& seen, const Bytes& expected, size_t blockBytes) {
+    if (std::string fault = JudgeHeader(seen, expected); !fault.empty()) return fault;
+    std::ostringstream why;
+    const Bytes& h = seen.header;
     const uint64_t riff = kit::Le32(h, 4), data = kit::Le32(h, 42);
     if (riff != data + 38)
         why << "the sizes disagree (RIFF " << riff << ", data " << data << ")";

@@ -55,6 +55,10 @@ public:
     // with SIGKILL and `killedAtDeadline` is set.
     RunResult Finish(std::chrono::milliseconds deadline = 10s);
     void Kill();  // SIGKILL now
+    // Stops the child (SIGSTOP) and waits until it has stopped, which is between two of its
+    // system calls; false when it ended instead.
+    bool Pause();
+    void Resume();  // SIGCONT
     bool killedAtDeadline = false;
 
 private:
@@ -93,9 +97,15 @@ struct Snapshot {
 // Opens `path`, reads its header and its length; Moving when the length changed while the
 // header was read (then the two do not describe one moment).
 Snapshot TakeSnapshot(const std::string& path);
-// "" when `seen` is what a conversion's output may look like at any moment: `expected`'s
-// header (the finished file's) apart from the sizes, the sizes in agreement and describing
-// whole blocks of `blockBytes`, and at most the one block being appended after them.
+// "" when `seen` holds a whole header that is `expected`'s (the finished file's) apart
+// from the two sizes. Those bytes are written before the file takes its name and never
+// again, so this holds for a look taken at any moment, also while the program writes.
+std::string JudgeHeader(const Snapshot& seen, const Bytes& expected);
+// "" when `seen` is what the output may be between two system calls of the program (a look
+// while it is stopped, or after it was killed): JudgeHeader, and the sizes in agreement,
+// describing whole blocks of `blockBytes`, followed by at most the one block being
+// appended. A look while the program writes can catch its one write of both sizes half
+// done: the kernel does not order a read against a write of the same bytes.
 std::string JudgeSnapshot(const Snapshot& seen, const Bytes& expected, size_t blockBytes);
 
 // True when stderr has the line "s32conv-cli: FILE: REASON".
