@@ -51,7 +51,7 @@ Bytes WavHeader(size_t dataBytes) {
 }  // namespace
 
 CliRun::CliRun(const std::vector<std::string>& args,
-               const std::vector<std::string>& extraEnvironment) {
+               const std::vector<std::string>& extraEnvironment, bool startStopped) {
     std::vector<std::string> argv{CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment;
@@ -70,6 +70,7 @@ CliRun::CliRun(const std::vector<std::string>& args,
     if (pid_ == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (startStopped) ::raise(SIGSTOP);
         ::execve(argvp[0], argvp.data(), envp.data());
         ::_exit(127);
     }
@@ -77,7 +78,13 @@ CliRun::CliRun(const std::vector<std::string>& args,
     ::close(err[1]);
     out_ = out[0];
     err_ = err[0];
-    if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return;
+    }
+    int status = 0;
+    if (startStopped && (::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)))
+        ADD_FAILURE() << "the child did not stop before its exec";
 }
 
 CliRun::~CliRun() {

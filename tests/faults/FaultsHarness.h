@@ -41,9 +41,11 @@ inline size_t OutputBlockBytes(const Layout& layout) {
 class CliRun {
 public:
     // Starts the program with `args`; `extraEnvironment` ("NAME=value") is added to the
-    // child's environment only.
+    // child's environment only. A child started stopped waits before its exec until Resume,
+    // so that several runs can be let go at one moment.
     explicit CliRun(const std::vector<std::string>& args,
-                    const std::vector<std::string>& extraEnvironment = {});
+                    const std::vector<std::string>& extraEnvironment = {},
+                    bool startStopped = false);
     ~CliRun();  // kills a child that is still running
     CliRun(const CliRun&) = delete;
     CliRun& operator=(const CliRun&) = delete;
