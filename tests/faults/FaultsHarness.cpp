@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -54,9 +55,15 @@ CliRun::CliRun(const std::vector<std::string>& args,
                const std::vector<std::string>& extraEnvironment, bool startStopped) {
     std::vector<std::string> argv{CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    // The extra variables replace inherited ones of the same name.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> environment = extraEnvironment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                         [&](const std::string& extra) { return nameOf(extra) == nameOf(entry); }))
+            environment.push_back(entry);
+    }
     // Everything the child needs is built before the fork: after it, only system calls.
     const std::vector<char*> argvp = Pointers(argv);
     const std::vector<char*> envp = Pointers(environment);
@@ -126,7 +133,7 @@ void CliRun::Resume() {
     if (pid_ > 0 && !status_) ::kill(pid_, SIGCONT);
 }
 
-// Reads what the pipes have; waits at most `timeoutMs` (-1: until both ends close).
+// Reads what the pipes have, waiting at most `timeoutMs` for something to come.
 void CliRun::Drain(int timeoutMs) {
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     std::string* sinks[2] = {&result_.out, &result_.err};

@@ -4,6 +4,8 @@
 // whole blocks converted before the fault.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "FaultsHarness.h"
 
 namespace faults {
@@ -29,6 +31,13 @@ const ReadErrorCase kCases[] = {
     {"FourChannelHalfWayThroughTheThirdBlock", &kLayouts[1], 2 * kInputBlockBytes + 98304, 2},
 };
 
+// A sanitizer build's runtime would otherwise insist on coming first in the library list.
+std::string AsanOptions() {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (inherited ? std::string(inherited) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
 class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};
 
 TEST_P(ReadError, IsAnErrorWithTheBlocksBeforeItKept) {
@@ -45,13 +54,11 @@ TEST_P(ReadError, IsAnErrorWithTheBlocksBeforeItKept) {
     std::vector<std::string> args = c.layout->options;
     args.insert(args.end(), {"-o", output, input});
     bool killed = false;
-    const RunResult r =
-        RunCliBounded(args,
-                      {"LD_PRELOAD=" READFAULT_PATH, "S32CONV_READFAULT_FILE=" + input,
-                       "S32CONV_READFAULT_OFFSET=" + std::to_string(kWavHeaderBytes + c.faultAt),
-                       // A sanitizer build's runtime must otherwise come first in the library list.
-                       "ASAN_OPTIONS=verify_asan_link_order=0"},
-                      &killed);
+    const RunResult r = RunCliBounded(
+        args,
+        {"LD_PRELOAD=" READFAULT_PATH, "S32CONV_READFAULT_FILE=" + input,
+         "S32CONV_READFAULT_OFFSET=" + std::to_string(kWavHeaderBytes + c.faultAt), AsanOptions()},
+        &killed);
 
     ASSERT_FALSE(killed) << "still running after 10 s";
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
