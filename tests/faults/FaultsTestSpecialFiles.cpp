@@ -47,6 +47,10 @@ public:
         const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
         if (control < 0) return std::string("/dev/loop-control: ") + std::strerror(errno);
         const int backing = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (backing < 0) {
+            ::close(control);
+            return file + ": " + std::strerror(errno);
+        }
         std::string why;
         for (int tries = 0; tries < 20 && fd_ < 0; ++tries) {
             const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
@@ -63,12 +67,13 @@ public:
             if (::ioctl(fd, LOOP_SET_FD, backing) == 0) {
                 fd_ = fd;
                 loop_info64 info{};
-                info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_READ_ONLY;
+                info.lo_flags = LO_FLAGS_AUTOCLEAR;
                 ::ioctl(fd_, LOOP_SET_STATUS64, &info);
             } else {
-                why = path + ": " + std::strerror(errno);
+                const int error = errno;
+                why = path + ": " + std::strerror(error);
                 ::close(fd);
-                if (errno != EBUSY) break;  // taken by someone else meanwhile: try the next
+                if (error != EBUSY) break;  // EBUSY: taken by someone else meanwhile
             }
         }
         ::close(backing);
