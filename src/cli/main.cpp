@@ -47,8 +47,9 @@ private:
         windows_.Click(*form_->Button1);
         const StepResult step = form_->lastStep;
         if (step.Ok()) return true;
-        const bool opened =
-            step.outcome != Outcome::InputNotOpened && step.outcome != Outcome::Cancelled;
+        const bool opened = step.outcome != Outcome::InputNotOpened &&
+                            step.outcome != Outcome::InputNotRegular &&
+                            step.outcome != Outcome::Cancelled;
         if (opened && options_.mode == CliOptions::Mode::Convert && !options_.fourChannel)
             return true;  // (3b) judges the input itself
         if (opened && options_.fourChannel && options_.mode == CliOptions::Mode::Convert)

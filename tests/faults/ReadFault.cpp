@@ -2,6 +2,10 @@
 // S32CONV_READFAULT_FILE reads normally up to the byte offset S32CONV_READFAULT_OFFSET;
 // a read that reaches past it delivers the bytes before it, and every read from there on
 // fails with EIO, as a bad sector or an unplugged stick does. Other files are untouched.
+
+// The shim defines pread and pread64 both: the build's 64-bit offset switch, which makes
+// pread another name for pread64, must not apply here.
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
