@@ -123,9 +123,9 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         EXPECT_TRUE(IsPrefix(file, peer, 46)) << "the samples written so far differ from sox's";
         if (HasFailure()) break;
     }
-    EXPECT_GE(caughtBetweenBlocks, 1) << "never caught between blocks in " << attempts
-                                      << " attempts (" << caughtInBlock << " within a block, "
-                                      << caughtInRewrite << " within a size rewrite)";
+    EXPECT_GE(caughtBetweenBlocks, 1)
+        << "never caught between blocks in " << attempts << " attempts (" << caughtInBlock
+        << " within a block, " << caughtInRewrite << " within a size rewrite)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts),
