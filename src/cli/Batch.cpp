@@ -123,6 +123,10 @@ bool Start(const CliOptions& options, size_t index, std::vector<Child>& children
     }
     child.pid = ::fork();
     if (child.pid == 0) {
+        // A process group of its own: a terminal's Ctrl-C reaches this process alone, which
+        // hands each signal on once.
+        ::setpgid(0, 0);
+        cli_signals::HandOnOnly(false);
         ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
         for (Child& other : children) {
             CloseFd(other.fds[0]);
@@ -137,6 +141,7 @@ bool Start(const CliOptions& options, size_t index, std::vector<Child>& children
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (child.pid > 0) ::setpgid(child.pid, child.pid);  // either side may come first
     if (child.pid < 0) {
         console.Say(std::string("cannot start a job: ") + std::strerror(errno));
         ::close(out[0]);
@@ -187,12 +192,13 @@ int RunAtOnce(const CliOptions& options) {
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &stops, &usual);
+    cli_signals::HandOnOnly(true);
     Console console(options.quiet, false);
     Tally tally;
     const size_t count = options.inputs.size();
     std::vector<Child> children(count);
     size_t started = 0, printed = 0;
-    int forwarded = 0;
+    int handedOn = 0;  // signals passed to the children
     while (printed < count) {
         const int signal = cli_signals::Received();
         int running = 0;
@@ -203,12 +209,11 @@ int RunAtOnce(const CliOptions& options) {
             ++running;
         }
         if (started == printed) break;  // nothing runs: stopped, or no job could start
-        if (signal != 0 && forwarded == 0) {
-            // A signal to this process alone stops the conversions under way too.
+        // Each stop signal once to every job under way: the first stops it after its
+        // block, a second ends it at once.
+        for (; handedOn < cli_signals::Count(); ++handedOn)
             for (size_t i = printed; i < started; ++i)
                 if (!children[i].reaped) ::kill(children[i].pid, signal);
-            forwarded = signal;
-        }
         Collect(children, printed, started, usual);
         for (; printed < started && children[printed].Finished(); ++printed) {
             Child& child = children[printed];

@@ -1,5 +1,7 @@
-// SIGINT and SIGTERM ask the run to stop after the block in progress; SIGPIPE is ignored,
-// so that a closed standard output ends the log, never the conversion.
+// SIGINT and SIGTERM ask the run to stop after the block in progress, and a second one ends
+// the program at once (a conversion blocked on a pipe that nobody drains never reaches the
+// end of its block). SIGPIPE is ignored, so that a closed standard output ends the log,
+// never the conversion.
 #pragma once
 
 #include <csignal>
@@ -11,6 +13,10 @@ void Install();
 // through its stop request.
 const volatile std::sig_atomic_t* StopRequest();
 inline int Received() { return *StopRequest(); }
+// How many stop signals came.
+int Count();
+// For a process that hands the signals on to its children: a second one does not end it.
+void HandOnOnly(bool handOn);
 // The exit status of a run that a signal stopped: 128 + its number.
 inline int ExitStatusOf(int signal) { return 128 + signal; }
 

@@ -34,6 +34,8 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const std::vector<char*>& argv, const RunOptions& options) {
+    // As a shell starts it, whatever this test process ignores.
+    ::signal(SIGPIPE, SIG_DFL);
     if (options.ignoreSigxfsz) ::signal(SIGXFSZ, SIG_IGN);
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
@@ -82,6 +84,11 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return result;
     }
+    if (options.stdoutClosed) {
+        // Closed before the child exists: its writes to stdout can only fail.
+        ::close(out[0]);
+        out[0] = -1;
+    }
     const std::vector<char*> args = ArgvOf(argv);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -93,13 +100,13 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     ::close(err[1]);
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        ::close(out[0]);
+        if (out[0] >= 0) ::close(out[0]);
         ::close(err[0]);
         return result;
     }
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    int open = out[0] >= 0 ? 2 : 1;
     char buffer[65536];
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
@@ -198,9 +205,11 @@ void PipedCli::CloseInput() {
     in_ = -1;
 }
 
-void PipedCli::Feed(Bytes bytes) {
-    feeder_ = std::thread([this, bytes = std::move(bytes)] {
-        Write(bytes);
+void PipedCli::Feed(Bytes first, std::shared_future<void> go, Bytes rest) {
+    feeder_ = std::thread([this, first = std::move(first), go, rest = std::move(rest)] {
+        if (Write(first) && go.valid() &&
+            go.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            Write(rest);
         CloseInput();
     });
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -38,6 +39,7 @@ struct RunOptions {
     bool ignoreSigxfsz = false;           // the child starts with SIGXFSZ ignored
     bool unprivileged = false;            // the child runs as uid/gid 65534
     std::string workingDir;               // where the child runs, if not here
+    bool stdoutClosed = false;            // stdout is a pipe that nobody reads: EPIPE
 };
 
 // Runs argv[0] (a path) with the arguments that follow, waits for it and returns its
@@ -62,8 +64,10 @@ public:
     bool Write(const Bytes& bytes);
     void CloseInput();
     // Writes `bytes` and closes standard input from a thread of its own, while the test
-    // reads; Finish waits for it.
-    void Feed(Bytes bytes);
+    // reads; Finish waits for it. With `go`, the thread writes `first`, waits for `go`
+    // (30 s at most), then writes `rest`.
+    void Feed(Bytes bytes) { Feed(std::move(bytes), {}, {}); }
+    void Feed(Bytes first, std::shared_future<void> go, Bytes rest);
     // Reads the tool's standard output until at least `bytes` bytes have come in all, or
     // `timeout` passed; returns what has come so far.
     const std::string& ReadOutput(size_t bytes, std::chrono::milliseconds timeout);
