@@ -1,6 +1,8 @@
 // The I/O floor of a conversion: reads the input in blocks of READ bytes and writes WRITE
 // bytes per block to the output, with no work in between, so the output has the size a
-// conversion would give. Usage: io_floor INPUT OUTPUT READ WRITE
+// conversion would give. With "rewrite", each block is followed by the conversion's header
+// update as well: one pwrite of 42 bytes at offset 4.
+// Usage: io_floor INPUT OUTPUT READ WRITE [rewrite]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,10 +11,12 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: io_floor INPUT OUTPUT READ WRITE\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: io_floor INPUT OUTPUT READ WRITE [rewrite]\n");
         return 2;
     }
+    const bool rewrite = argc == 6;
+    char header[46] = {};
     const size_t readSize = std::strtoul(argv[3], nullptr, 10);
     const size_t writeSize = std::strtoul(argv[4], nullptr, 10);
     const int in = ::open(argv[1], O_RDONLY);
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
         if (got <= 0) break;
         const size_t put = static_cast<size_t>(got) * writeSize / readSize;
         if (::write(out, buffer.get(), put) != static_cast<ssize_t>(put)) return 1;
+        if (rewrite && ::pwrite(out, header + 4, 42, 4) != 42) return 1;
     }
     return ::close(in) == 0 && ::close(out) == 0 ? 0 : 1;
 }

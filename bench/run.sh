@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Converts a 10-minute 48 kHz 24-bit stereo file with s32conv-cli, sox and ffmpeg, the
 # same-channel conversion and the four-channel one in each mode, and measures the I/O floor
-# (the same reads and writes without work) in the same run. Prints the median wall time of
-# RUNS runs of each, the ratios, and the peak memory.
+# (the same reads and writes without work, with and without the per-block header rewrite)
+# in the same run. The commands are interleaved run by run, so that a change of the
+# machine's load falls on all of them alike, and every output of ours is compared with
+# sox's samples for the same job before its time counts. Prints the median wall times, the
+# ratios, the system calls per block and the peak memory.
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
-# Environment: RUNS (default 5), MINUTES (default 10).
+# Environment: RUNS (default 7), MINUTES (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 work=${2:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}/s32conv-bench
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 minutes=${MINUTES:-10}
 
 # Timing a debug build says nothing: refuse a build directory configured otherwise.
@@ -30,62 +33,91 @@ sox -n -r 48000 -c 2 -b 24 "$in" synth "$((minutes * 60))" whitenoise vol 0.5
 short="$work/short.wav"
 sox -n -r 48000 -c 2 -b 24 "$short" synth 60 whitenoise vol 0.5
 
-# median wall time (and the largest peak memory) of $runs runs of a command
-time_of() {
-  local times=() peak=0 t kib
-  for _ in $(seq "$runs"); do
-    rm -f "$work"/out*.wav
-    read -r t kib < <("$measure" "$@" 2>/dev/null | tail -n 1)
-    times+=("$t")
-    [ "$kib" -gt "$peak" ] && peak=$kib
-  done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")" "$peak"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-row() {  # name ours sox ffmpeg floor peak
-  printf '%-22s %8.3f s  %6sx sox  %6sx ffmpeg  %6sx floor  %7s KiB\n' "$1" "$2" \
-    "$(ratio "$2" "$3")" "$(ratio "$2" "$4")" "$(ratio "$2" "$5")" "$6"
-}
-peer() { printf '%-22s %8.3f s  %7s KiB\n' "$1" "$2" "$3"; }
-
-echo "input: $minutes min, 48 kHz, 24-bit stereo, $(stat -c %s "$in") bytes, in $work; median of $runs runs"
-ffmpeg_s32() { ffmpeg -nostdin -loglevel error -y -i "$in" "$@" -c:a pcm_s32le "$work/out_ff.wav"; }
-
-read -r floor2 _ < <(time_of "$floor" "$in" "$work/out_floor.wav" 196608 262144)
-read -r sox2 soxmem < <(time_of sox "$in" -b 32 "$work/out_sox.wav")
-read -r ff2 ffmem < <(time_of bash -c "$(declare -f ffmpeg_s32); in=$in work=$work; ffmpeg_s32")
-read -r ours2 ourmem < <(time_of "$cli" -q -y -o "$work/out.wav" "$in")
-peer "floor (2 ch)" "$floor2" -
-peer "sox -b 32" "$sox2" "$soxmem"
-peer "ffmpeg pcm_s32le" "$ff2" "$ffmem"
-row "s32conv-cli (3b)" "$ours2" "$sox2" "$ff2" "$floor2" "$ourmem"
-
-read -r floor4 _ < <(time_of "$floor" "$in" "$work/out_floor.wav" 196608 524288)
-peer "floor (4 ch)" "$floor4" -
-declare -A remix=(
-  [stereo]="1 2 1 2"
-  [mono]="1 2 1v0.5,2v0.5 1v0.5,2v0.5"
-  [mono-inverted]="1 2 1v0.5,2v0.5 1v-0.5,2v-0.5"
-  [mono-inverted2]="1 2 1v-0.5,2v-0.5 1v0.5,2v0.5"
+# The jobs: name, our options, sox's remix (empty: none), ffmpeg's pan (empty: none),
+# and the floor's write size per block.
+jobs=(
+  "s32|||262144"
+  "4ch stereo|-4 --ch34 stereo|1 2 1 2|c0=c0|c1=c1|c2=c0|c3=c1|524288"
+  "4ch mono|-4 --ch34 mono|1 2 1v0.5,2v0.5 1v0.5,2v0.5|c0=c0|c1=c1|c2=0.5*c0+0.5*c1|c3=0.5*c0+0.5*c1|524288"
+  "4ch mono-inverted|-4 --ch34 mono-inverted|1 2 1v0.5,2v0.5 1v-0.5,2v-0.5|c0=c0|c1=c1|c2=0.5*c0+0.5*c1|c3=-0.5*c0-0.5*c1|524288"
+  "4ch mono-inverted2|-4 --ch34 mono-inverted2|1 2 1v-0.5,2v-0.5 1v0.5,2v0.5|c0=c0|c1=c1|c2=-0.5*c0-0.5*c1|c3=0.5*c0+0.5*c1|524288"
 )
-declare -A pan=(
-  [stereo]="c2=c0|c3=c1"
-  [mono]="c2=0.5*c0+0.5*c1|c3=0.5*c0+0.5*c1"
-  [mono-inverted]="c2=0.5*c0+0.5*c1|c3=-0.5*c0-0.5*c1"
-  [mono-inverted2]="c2=-0.5*c0-0.5*c1|c3=0.5*c0+0.5*c1"
-)
-for mode in stereo mono mono-inverted mono-inverted2; do
+# Fields of a job line; the pan has '|' inside, so it is what lies between remix and size.
+job_name() { cut -d'|' -f1 <<<"$1"; }
+job_ours() { cut -d'|' -f2 <<<"$1"; }
+job_remix() { cut -d'|' -f3 <<<"$1"; }
+job_size() { awk -F'|' '{ print $NF }' <<<"$1"; }
+job_pan() { awk -F'|' '{ s = ""; for (i = 4; i < NF; ++i) s = s (s ? "|" : "") $i; print s }' <<<"$1"; }
+
+# Each job's reference samples: sox's own 32-bit conversion, raw.
+for j in "${!jobs[@]}"; do
+  remix=$(job_remix "${jobs[$j]}")
   # shellcheck disable=SC2086
-  read -r sox4 _ < <(time_of sox "$in" -b 32 "$work/out_sox.wav" remix ${remix[$mode]})
-  read -r ff4 _ < <(time_of ffmpeg -nostdin -loglevel error -y -i "$in" \
-    -af "pan=4.0|c0=c0|c1=c1|${pan[$mode]}" -c:a pcm_s32le "$work/out_ff.wav")
-  read -r ours4 mem4 < <(time_of "$cli" -q -y -4 --ch34 "$mode" -o "$work/out.wav" "$in")
-  peer "sox remix ($mode)" "$sox4" -
-  peer "ffmpeg pan ($mode)" "$ff4" -
-  row "s32conv-cli -4 $mode" "$ours4" "$sox4" "$ff4" "$floor4" "$mem4"
-  best=$(awk -v a="$sox4" -v b="$ff4" 'BEGIN { print (a < b ? a : b) }')
-  echo "    vs the faster peer: $(ratio "$ours4" "$best")x"
+  sox -D "$in" -t raw -b 32 -e signed-integer -L "$work/ref$j.raw" ${remix:+remix $remix}
 done
 
-read -r _ shortmem < <(time_of "$cli" -q -y -4 -o "$work/out.wav" "$short")
-echo "peak memory of -4: $shortmem KiB for 1 minute, $mem4 KiB for $minutes minutes"
+declare -A times peaks
+# One timed run of a command under the key $1; the rest is the command.
+timed() {
+  local key=$1 t kib
+  shift
+  read -r t kib < <("$measure" "$@" 2>/dev/null | tail -n 1)
+  times[$key]+="$t "
+  [ "${peaks[$key]:-0}" -gt "$kib" ] || peaks[$key]=$kib
+}
+median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | sed -n "$(((runs + 1) / 2))p"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+for run in $(seq "$runs"); do
+  for j in "${!jobs[@]}"; do
+    job=${jobs[$j]}
+    size=$(job_size "$job")
+    remix=$(job_remix "$job")
+    pan=$(job_pan "$job")
+    rm -f "$work"/out*.wav
+    timed "floor$j" "$floor" "$in" "$work/out_floor.wav" 196608 "$size"
+    timed "floorrw$j" "$floor" "$in" "$work/out_floor.wav" 196608 "$size" rewrite
+    # shellcheck disable=SC2086
+    timed "sox$j" sox "$in" -b 32 "$work/out_sox.wav" ${remix:+remix $remix}
+    if [ -n "$pan" ]; then
+      timed "ff$j" ffmpeg -nostdin -loglevel error -y -i "$in" -af "pan=4.0|$pan" \
+        -c:a pcm_s32le "$work/out_ff.wav"
+    else
+      timed "ff$j" ffmpeg -nostdin -loglevel error -y -i "$in" -c:a pcm_s32le "$work/out_ff.wav"
+    fi
+    # shellcheck disable=SC2046
+    timed "ours$j" "$cli" -q -y $(job_ours "$job") -o "$work/out.wav" "$in"
+    if ! tail -c +47 "$work/out.wav" | cmp -s - "$work/ref$j.raw"; then
+      echo "bench/run.sh: run $run, $(job_name "$job"): our samples differ from sox's" >&2
+      exit 1
+    fi
+  done
+done
+
+echo "input: $minutes min, 48 kHz, 24-bit stereo, $(stat -c %s "$in") bytes, in $work;" \
+     "median of $runs interleaved runs; every output checked against sox"
+printf '%-20s %8s %8s %8s %8s %8s  %6s %6s %6s %6s %8s\n' job ours sox ffmpeg floor floor+rw \
+  /sox /ffmpeg /faster /fl+rw "peak KiB"
+for j in "${!jobs[@]}"; do
+  ours=$(median "ours$j") sox=$(median "sox$j") ff=$(median "ff$j")
+  fl=$(median "floor$j") flrw=$(median "floorrw$j")
+  best=$(awk -v a="$sox" -v b="$ff" 'BEGIN { print (a < b ? a : b) }')
+  printf '%-20s %8.3f %8.3f %8.3f %8.3f %8.3f  %6s %6s %6s %6s %8s\n' "$(job_name "${jobs[$j]}")" \
+    "$ours" "$sox" "$ff" "$fl" "$flrw" "$(ratio "$ours" "$sox")" "$(ratio "$ours" "$ff")" \
+    "$(ratio "$ours" "$best")" "$(ratio "$ours" "$flrw")" "${peaks[ours$j]}"
+done
+
+# System calls per block, counted by strace over a whole conversion.
+if command -v strace >/dev/null; then
+  blocks=$(( ($(stat -c %s "$in") - 44 + 196607) / 196608 ))
+  for opts in "" "-4"; do
+    # shellcheck disable=SC2086
+    strace -c -o "$work/strace.txt" "$cli" -q -y $opts -o "$work/out.wav" "$in"
+    calls=$(awk '$NF ~ /^(read|pread64|write|pwrite64|lseek)$/ { n += $(NF-1 - ($(NF-1) !~ /^[0-9]+$/)) } END { print n }' "$work/strace.txt")
+    echo "system calls per block (${opts:-same channels}): $(ratio "$calls" "$blocks")" \
+         "($calls reads, writes and seeks for $blocks blocks)"
+  done
+fi
+
+read -r _ shortmem < <("$measure" "$cli" -q -y -4 -o "$work/out.wav" "$short" | tail -n 1)
+echo "peak memory of -4: $shortmem KiB for 1 minute, ${peaks[ours1]} KiB for $minutes minutes"

@@ -1,35 +1,38 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (only what is missing), then configures and
-# builds into ./build. Usage: scripts/setup.sh
+# builds. Usage: scripts/setup.sh [--no-window]
+#   --no-window  the headless build: s32conv-cli and its tests, without Qt, an X server or
+#                fonts (nothing of them is installed or used)
+# Builds into ./build, or into $S32CONV_BUILD_DIR when that is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+window=ON
+case "${1:-}" in
+  "") ;;
+  --no-window) window=OFF ;;
+  *) echo "usage: scripts/setup.sh [--no-window]" >&2; exit 2 ;;
+esac
+build=${S32CONV_BUILD_DIR:-build}
+
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make
   libgtest-dev            # unit tests
-  qt6-base-dev            # the window (Qt 6 Widgets) and its offscreen tests
-  fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
-  xvfb xauth xdotool      # the test that starts the real window
   sox ffmpeg              # peers that write inputs and read our outputs in the tests
-  qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
   desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
   dpkg-dev                # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
-  librsvg2-bin            # data/icons/render-pngs.sh: the icon's PNGs from its SVG
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "Run as root, or install sudo, to install: ${missing[*]}" >&2; exit 1; }
-    sudo="sudo"
-  fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ "$window" = ON ]; then
+  packages+=(
+    pkg-config
+    qt6-base-dev            # the window (Qt 6 Widgets) and its offscreen tests
+    qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
+    fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
+    xvfb xauth xdotool      # the test that starts the real window
+  )
 fi
+scripts/install-packages.sh "${packages[@]}"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW="$window" \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+cmake --build "$build" -j"$(nproc)"

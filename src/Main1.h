@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,9 @@ public:
     int outputStreamFd = -1;
     // When it points at a non-zero value, a conversion ends after the block in progress.
     const volatile std::sig_atomic_t* stopRequest = nullptr;
+    // Runs just before a new output takes its name: tests make the races a run can meet
+    // (a link to the input, a second file, another run) happen there.
+    std::function<void()> beforeOutputNamed;
 
     StepResult ReadWavHeader(int keepOpen);
     StepResult ConvertToS32();

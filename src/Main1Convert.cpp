@@ -221,7 +221,7 @@ StepResult TForm1::CreateOutput(OutputFile& file, int16_t outChannels) {
         agreed.reset();
         if (!existing.exists) return {};
         if (!existing.regular) return {Outcome::OutputNotRegular};
-        if (existing.id == input) return {Outcome::OutputIsInput};
+        if (existing.id.SameInode(input)) return {Outcome::OutputIsInput};
         if (!AskToReplace()) return {Outcome::OutputKept};
         agreed = existing.id;
         return {};
@@ -231,6 +231,7 @@ StepResult TForm1::CreateOutput(OutputFile& file, int16_t outChannels) {
         !created.Ok())
         return created;
     for (int tries = 1;; ++tries) {
+        if (beforeOutputNamed) beforeOutputNamed();
         const StepResult placed = file.Place(agreed, input);
         if (placed.outcome != Outcome::OutputAppeared || tries == kPlaceTries) return placed;
         // A file took the name after the question: it gets a question of its own.

@@ -9,7 +9,13 @@
 OpenedInput OpenForReading(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {-1, errno, false};
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        // A socket cannot be opened at all (ENXIO): it is no file either.
+        const bool socket = ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+        return {-1, socket ? 0 : error, socket};
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool directory = S_ISDIR(info.st_mode);

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+// Inputs can exceed 2 GiB on every target: the build defines _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit (_FILE_OFFSET_BITS=64)");
+
 // Text and binary mode are the same here.
 #ifndef O_BINARY
 #define O_BINARY 0

@@ -3,6 +3,7 @@
 
 #include "Main1.h"
 #include "Main1Io.h"
+#include "OutputTarget.h"
 #include "vcl/Windows.h"
 
 void TForm1::Button2Click(TObject* /*Sender*/) { SelectOutput(); }
@@ -21,6 +22,16 @@ StepResult TForm1::SelectOutput() {
     if (!vcl::FileExists(path)) {
         Button4->SetEnabled(true);
         return Report({Outcome::Done});
+    }
+    // Neither a device or FIFO nor a file that another run is writing is ever deleted.
+    const ExistingOutput existing = InspectOutputName(path);
+    if (existing.exists && !existing.regular) {
+        SaveDialog1->SetFileName(previous);
+        return Report({Outcome::OutputNotRegular});
+    }
+    if (OutputInUse(path)) {
+        SaveDialog1->SetFileName(previous);
+        return Report({Outcome::OutputBusy});
     }
     const int answer =
         vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption, vcl::MB_YESNO);

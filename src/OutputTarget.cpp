@@ -15,19 +15,15 @@ namespace {
 
 constexpr int kCreateTries = 100;
 
+FileId IdOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino,
+            int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
+}
+
 std::optional<FileId> IdOfName(const std::string& name) {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) return std::nullopt;
-    return FileId{info.st_dev, info.st_ino};
-}
-
-// True when another run holds the lock of the file at `name`.
-bool LockedByAnotherRun(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return locked;
+    return IdOf(info);
 }
 
 std::string TemporaryNameFor(const std::string& name, uint32_t salt) {
@@ -52,13 +48,21 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 std::optional<FileId> IdOfOpenFile(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return std::nullopt;
-    return FileId{info.st_dev, info.st_ino};
+    return IdOf(info);
+}
+
+bool OutputInUse(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
 }
 
 ExistingOutput InspectOutputName(const std::string& name) {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) return {};
-    return {true, S_ISREG(info.st_mode), {info.st_dev, info.st_ino}};
+    return {true, S_ISREG(info.st_mode), IdOf(info)};
 }
 
 OutputFile::~OutputFile() {
@@ -116,10 +120,15 @@ StepResult OutputFile::PlaceNew() {
 // Replaces the file the user agreed to replace, and no other: the two files swap names,
 // and the swap is undone when the file that had the name is not that one.
 StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>& input) {
-    if (LockedByAnotherRun(name_)) return {Outcome::OutputBusy};
+    const std::optional<FileId> now = IdOfName(name_);
+    if (!now) return PlaceNew();  // the agreed file went meanwhile
+    // The change time tells the agreed file from a new one with a reused number; the swap
+    // below changes it, so it is compared here, and the number after the swap.
+    if (*now != agreed || now->SameInode(input)) return Existing(input);
+    if (OutputInUse(name_)) return {Outcome::OutputBusy};
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
-        if (displaced && *displaced == agreed && displaced != input) {
+        if (displaced && displaced->SameInode(agreed) && !displaced->SameInode(input)) {
             ::unlink(temporaryName_.c_str());
             temporaryName_.clear();
             return {};
@@ -128,11 +137,9 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
             return {Outcome::OutputNotOpened, errno};
         return Existing(input);
     }
-    if (errno == ENOENT) return PlaceNew();  // the agreed file went meanwhile
+    if (errno == ENOENT) return PlaceNew();
     if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
-    const std::optional<FileId> now = IdOfName(name_);
-    if (!now) return PlaceNew();
-    if (*now != agreed || now == input) return Existing(input);
+    // Without the swap, the last look and the rename are two steps.
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
     temporaryName_.clear();
@@ -142,8 +149,8 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
 // Why the name cannot be taken now that another file holds it.
 StepResult OutputFile::Existing(const std::optional<FileId>& input) const {
     const std::optional<FileId> now = IdOfName(name_);
-    if (now && now == input) return {Outcome::OutputIsInput};
-    if (LockedByAnotherRun(name_)) return {Outcome::OutputBusy};
+    if (now && now->SameInode(input)) return {Outcome::OutputIsInput};
+    if (OutputInUse(name_)) return {Outcome::OutputBusy};
     return {Outcome::OutputAppeared};
 }
 

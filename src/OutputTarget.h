@@ -12,11 +12,16 @@
 #include "Outcome.h"
 #include "conv/OutputHeader.h"
 
-// Which file a name leads to.
+// Which file a name leads to. The change time tells a file from a new one that got the
+// number of a removed one.
 struct FileId {
     dev_t device = 0;
     ino_t inode = 0;
+    int64_t changed = 0;  // ctime in nanoseconds
     bool operator==(const FileId&) const = default;
+    bool SameInode(const std::optional<FileId>& other) const {
+        return other && device == other->device && inode == other->inode;
+    }
 };
 
 std::optional<FileId> IdOfOpenFile(int fd);
@@ -28,6 +33,8 @@ struct ExistingOutput {
     FileId id;
 };
 ExistingOutput InspectOutputName(const std::string& name);
+// True when a run of this program is writing the file at `name` (it holds the file's lock).
+bool OutputInUse(const std::string& name);
 
 class OutputTarget {
 public:

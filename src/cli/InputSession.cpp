@@ -63,7 +63,8 @@ InputResult InputSession::Run() {
         return input.Ok() ? InputResult{Verdict::Converted} : Refuse(input);
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
-    if (input.outcome == Outcome::InputNotOpened || input.outcome == Outcome::Cancelled)
+    if (input.outcome == Outcome::InputNotOpened || input.outcome == Outcome::InputNotRegular ||
+        input.outcome == Outcome::Cancelled)
         return Refuse(input);
 
     defaultOutput_ = form_->SaveDialog1->FileName();  // what (1) made of the input's name

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "CliCommand.h"
+
 namespace cli_test {
 
 namespace {
@@ -133,13 +135,13 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
 }
 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = CliCommand(options.unprivileged);
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, options);
 }
 
 pid_t SpawnCli(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = CliCommand(false);
     argv.insert(argv.end(), args.begin(), args.end());
     const std::vector<char*> argvp = ArgvOf(argv);
     const pid_t pid = ::fork();
@@ -155,7 +157,7 @@ pid_t SpawnCli(const std::vector<std::string>& args) {
 PipedCli::PipedCli(const std::vector<std::string>& args) {
     // A tool that stops reading must not end the test with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = CliCommand(false);
     argv.insert(argv.end(), args.begin(), args.end());
     const std::vector<char*> argvp = ArgvOf(argv);
     int in[2], out[2], err[2];

@@ -51,8 +51,6 @@ class KilledPartway : public ::testing::TestWithParam<Layout> {};
 // The header is rewritten after every block, so a kill between blocks leaves a valid WAV of
 // the blocks so far. A kill can also land while a block's bytes are being written; then
 // the header still describes the blocks before it, and at most one block's bytes follow.
-// The rewrite itself is two 4-byte writes, RIFF size first: a kill between them leaves the
-// RIFF size counting the new block and the data size the blocks before it.
 TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
     const Layout& layout = GetParam();
     TempDir dir;
@@ -64,7 +62,7 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
     const off_t finalSize = static_cast<off_t>(46 + peer.size());
 
     std::mt19937 rng(1234);
-    int caughtBetweenBlocks = 0, caughtInBlock = 0, caughtInRewrite = 0, attempts = 0;
+    int caughtBetweenBlocks = 0, caughtInBlock = 0, attempts = 0;
     for (; attempts < 40 && caughtBetweenBlocks < 3; ++attempts) {
         ::unlink(output.c_str());
         std::vector<std::string> args = layout.options;
@@ -101,14 +99,8 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         ASSERT_GE(file.size(), 46u);
         const uint32_t dataSize = Le32(file, 42);
         const uint32_t riffSize = Le32(file, 4);
-        if (riffSize != dataSize + 38) {
-            ++caughtInRewrite;
-            EXPECT_EQ(riffSize, file.size() - 8) << "RIFF size neither old nor new";
-            EXPECT_EQ(riffSize, dataSize + 38 + block) << "sizes differ by more than a block";
-            EXPECT_TRUE(IsPrefix(file, peer, 46)) << "the samples written so far differ";
-            if (HasFailure()) break;
-            continue;
-        }
+        // Both sizes are written at once: they never disagree.
+        ASSERT_EQ(riffSize, dataSize + 38) << "the two sizes disagree";
         EXPECT_EQ(dataSize % block, 0u) << "the header describes a partial block";
         ASSERT_GE(file.size(), 46 + dataSize) << "the header describes more than the file holds";
         const size_t beyond = file.size() - 46 - dataSize;
@@ -123,9 +115,8 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         EXPECT_TRUE(IsPrefix(file, peer, 46)) << "the samples written so far differ from sox's";
         if (HasFailure()) break;
     }
-    EXPECT_GE(caughtBetweenBlocks, 1)
-        << "never caught between blocks in " << attempts << " attempts (" << caughtInBlock
-        << " within a block, " << caughtInRewrite << " within a size rewrite)";
+    EXPECT_GE(caughtBetweenBlocks, 1) << "never caught between blocks in " << attempts
+                                      << " attempts (" << caughtInBlock << " within a block)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts),

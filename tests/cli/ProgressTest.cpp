@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CliCommand.h"
 #include "CliHarness.h"
 
 namespace cli_test {
@@ -50,7 +51,7 @@ std::vector<std::string> Screen(const std::string& bytes) {
 
 // Runs s32conv-cli with its standard output and error on a pseudo-terminal.
 std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = CliCommand(false);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvp;
     for (auto& a : argv) argvp.push_back(a.data());

@@ -256,7 +256,11 @@ class ExpandTo4chEverySum : public ::testing::TestWithParam<std::tuple<int, int,
 // splitting it: the halves, and the split with one sample at full scale. Near the extremes
 // these are the two possible splits.
 TEST_P(ExpandTo4chEverySum, PathsEqualReference) {
-    const auto [width, mode, zero] = GetParam();
+    // Named one by one: `put` below captures `width`, and clang before 16 cannot capture a
+    // structured binding.
+    const int width = std::get<0>(GetParam());
+    const int mode = std::get<1>(GetParam());
+    const bool zero = std::get<2>(GetParam());
     const int64_t maxSample = width == 3 ? 8388607 : 32767;
     const int64_t minSample = -maxSample - 1;
     const int64_t lastSum = 2 * maxSample;

@@ -1,5 +1,8 @@
 #include "FormFixture.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -12,10 +15,13 @@ void FormTest::SetUp() {
     form = new TForm1(nullptr);
     windows.Attach(*form);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("s32conv-form-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // A folder of its own for every run, so that runs side by side (two builds' suites on
+    // one machine) never share one; mode 0755 as a plain mkdir would make it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "s32conv-form-").string() +
+                          info->test_suite_name() + "-" + info->name() + "-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "mkdtemp " << pattern;
+    ::chmod(pattern.c_str(), 0755);
+    dir_ = pattern;
 }
 
 void FormTest::TearDown() {

@@ -106,6 +106,10 @@ TEST_F(InputSelectionTest, TheDefaultOutputNameDropsTheLastFourBytesButNoHalfCha
         {"録音テスト", "録音テ_32bit_4ch.wav"},     // 4 bytes cut into "ス": it goes whole
         {"録音テスト1", "録音テス_32bit_4ch.wav"},  // "ト" and "1" are exactly 4 bytes
         {"テスト.wav", "テスト_32bit_4ch.wav"},
+        // The cut never reaches into the folder: the suffix stays beside the input.
+        {"x.w", "_32bit_4ch.wav"},
+        {"abcd", "_32bit_4ch.wav"},
+        {"録", "_32bit_4ch.wav"},
     };
     for (const auto& [input, output] : cases) {
         ChooseInput(Write(input, PlainWav({}, {})));

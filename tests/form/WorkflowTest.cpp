@@ -31,8 +31,9 @@ TEST_F(WorkflowTest, StartsWithTheWarningAndOnlyTheFirstStepsUsable) {
 }
 
 TEST_F(WorkflowTest, InputOutputConvertAndExit) {
-    Bytes samples;  // L = 1, R = 2 in every frame
-    for (int f = 0; f < 3; ++f) samples.insert(samples.end(), {1, 0, 0, 2, 0, 0});
+    // L = 1, R = 2 in each of three frames. (Written out: gcc 12 warns falsely about a
+    // vector growing by an initializer list in a loop.)
+    const Bytes samples = {1, 0, 0, 2, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 2, 0, 0};
     ChooseInput(Write("take1.wav", PlainWav({.channels = 2, .rate = 48000, .bits = 24}, samples)));
     ASSERT_TRUE(form->Button2->Enabled());
     ChooseOutput(form->SaveDialog1->FileName());

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Everything (window included) built with clang, warnings failing the build, and tested.
+set -euo pipefail
+build=build-clang
+scripts/install-packages.sh clang
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,0 +1,6 @@
+# 32-bit ARM Linux, hard float (Debian armhf), with g++-arm-linux-gnueabihf; runs under
+# qemu-arm.
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(S32CONV_TRIPLE arm-linux-gnueabihf)
+set(S32CONV_QEMU_ARCH arm)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianCross.cmake)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Cross-builds the headless configuration for ARM with Debian's cross compiler, GoogleTest
+# included (from Debian's sources, with the same compiler), and runs the conversion, form
+# and CLI tests under qemu-user. sox and ffmpeg, which the CLI tests call, are the host's.
+# Usage: scripts/test-cross.sh aarch64|armhf [CMAKE_ARG...]
+#   aarch64  64-bit ARM (arm64)          armhf  32-bit ARM, hard float
+# Builds into ./build-cross-<target>; the CMake arguments go to the configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+target=${1:-}
+case "$target" in
+  aarch64) triple=aarch64-linux-gnu qemu=qemu-user ;;
+  armhf) triple=arm-linux-gnueabihf qemu=qemu-user ;;
+  *) echo "usage: scripts/test-cross.sh aarch64|armhf [CMAKE_ARG...]" >&2; exit 2 ;;
+esac
+shift
+build=build-cross-$target
+
+scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW=OFF \
+  -DS32CONV_GTEST_SOURCE_DIR=/usr/src/googletest "$@"
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600

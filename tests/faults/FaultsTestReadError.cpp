@@ -1,0 +1,85 @@
+// A read error part way through the input (a bad sector, an unplugged stick), injected by
+// readfault.so: the bytes before the fault arrive, then the reads fail with EIO. That is an
+// error, never the end of the input: exit 1, the read-error line, and a valid WAV of the
+// whole blocks converted before the fault.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "FaultsHarness.h"
+
+namespace faults {
+namespace {
+
+constexpr size_t kWavHeaderBytes = 44;  // kit::PlainWav's
+constexpr size_t kInputBlocks = 5;
+
+struct ReadErrorCase {
+    const char* name;
+    const Layout* layout;
+    size_t faultAt;       // sample data bytes that can be read before the fault
+    size_t blocksBefore;  // the whole blocks converted before it
+};
+
+void PrintTo(const ReadErrorCase& c, std::ostream* os) { *os << c.name; }
+
+const ReadErrorCase kCases[] = {
+    {"SameChannelInTheFirstBlock", &kLayouts[0], 1000, 0},
+    {"SameChannelHalfWayThroughTheThirdBlock", &kLayouts[0], 2 * kInputBlockBytes + 98304, 2},
+    {"SameChannelOneByteShortOfABlockEnd", &kLayouts[0], 4 * kInputBlockBytes - 1, 3},
+    {"FourChannelInTheFirstBlock", &kLayouts[1], 1000, 0},
+    {"FourChannelHalfWayThroughTheThirdBlock", &kLayouts[1], 2 * kInputBlockBytes + 98304, 2},
+};
+
+// A sanitizer build's runtime would otherwise insist on coming first in the library list.
+std::string AsanOptions() {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (inherited ? std::string(inherited) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
+class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};
+
+TEST_P(ReadError, IsAnErrorWithTheBlocksBeforeItKept) {
+    const ReadErrorCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    cli_test::WriteFile(input, kit::PlainWav({.channels = 2, .rate = 48000, .bits = 24},
+                                             kit::RandomBytes(kInputBlocks * kInputBlockBytes, 8)));
+    const Bytes peer = cli_test::SoxS32(
+        input, c.layout->outChannels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
+                                          : std::vector<std::string>{});
+
+    std::vector<std::string> args = c.layout->options;
+    args.insert(args.end(), {"-o", output, input});
+    bool killed = false;
+    const RunResult r = RunCliBounded(
+        args,
+        {"LD_PRELOAD=" READFAULT_PATH, "S32CONV_READFAULT_FILE=" + input,
+         "S32CONV_READFAULT_OFFSET=" + std::to_string(kWavHeaderBytes + c.faultAt), AsanOptions()},
+        &killed);
+
+    ASSERT_FALSE(killed) << "still running after 10 s";
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(cli_test::HasLine(r.out, "入力ファイルの読み込みに失敗しました。エラー")) << r.out;
+    EXPECT_FALSE(cli_test::HasLine(r.out, "ファイル書き込み終了")) << r.out;
+    EXPECT_TRUE(SaysAbout(r, input, "read error: Input/output error")) << r.err;
+
+    const Bytes file = cli_test::ReadFile(output);
+    kit::ExpectConsistentSizes(file);
+    kit::ExpectOutputHeader(file, c.layout->outChannels, 48000);
+    EXPECT_EQ(file.size() - kHeaderBytes, c.blocksBefore * OutputBlockBytes(*c.layout))
+        << "not the whole blocks before the fault";
+    const Bytes samples(file.begin() + std::min(file.size(), kHeaderBytes), file.end());
+    EXPECT_EQ(
+        cli_test::Mismatch(
+            samples, Bytes(peer.begin(), peer.begin() + std::min(peer.size(), samples.size()))),
+        "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadError, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,150 @@
+// Writing stops: a disk that is already full, a disk that fills up during the run, and a
+// file-size limit (ulimit -f) with SIGXFSZ left at its default. Each is a write error with
+// exit 1: either no file at all at the output name (the header did not fit), or a valid
+// WAV of the whole blocks that fit. Never a header-less file, never a death by signal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "FaultsHarness.h"
+
+namespace faults {
+namespace {
+
+constexpr size_t kInputBlocks = 8;
+constexpr size_t kPage = 4096;
+
+enum class Limit {
+    FullDisk,       // a tmpfs filled to its last byte before the run
+    SmallDisk,      // a tmpfs of `bytes`, empty
+    FileSizeLimit,  // RLIMIT_FSIZE of `bytes`
+};
+
+struct WriteLimitCase {
+    const char* name;
+    const Layout* layout;
+    Limit limit;
+    size_t bytes;
+    const char* reason;  // after "OUTPUT: "
+    bool fileExpected;   // false: the header did not fit, no file may be at the name
+};
+
+void PrintTo(const WriteLimitCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kNoSpace = "write error: No space left on device";
+const char* const kTooLarge = "write error: File too large";
+
+const WriteLimitCase kCases[] = {
+    {"FullDiskAtTheHeader", &kLayouts[0], Limit::FullDisk, 64 * 1024, kNoSpace, false},
+    {"FourChannelFullDiskAtTheHeader", &kLayouts[1], Limit::FullDisk, 64 * 1024, kNoSpace, false},
+    {"DiskFullAfterAFewBlocks", &kLayouts[0], Limit::SmallDisk, 1 << 20, kNoSpace, true},
+    {"FourChannelDiskFullAfterABlock", &kLayouts[1], Limit::SmallDisk, 1 << 20, kNoSpace, true},
+    {"FileSizeLimit", &kLayouts[0], Limit::FileSizeLimit, 1 << 20, kTooLarge, true},
+    {"FourChannelFileSizeLimit", &kLayouts[1], Limit::FileSizeLimit, 1 << 20, kTooLarge, true},
+    {"FileSizeLimitWithinTheHeader", &kLayouts[0], Limit::FileSizeLimit, 40, kTooLarge, false},
+};
+
+// The whole blocks of output that fit where writing stops.
+size_t BlocksThatFit(const WriteLimitCase& c) {
+    const size_t block = OutputBlockBytes(*c.layout);
+    if (c.limit == Limit::FileSizeLimit) return (c.bytes - kHeaderBytes) / block;
+    // tmpfs counts whole pages: the header's page, then a block's pages each.
+    return (c.bytes / kPage - 1) / (block / kPage);
+}
+
+class WriteLimit : public ::testing::TestWithParam<WriteLimitCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().limit == Limit::FileSizeLimit) {
+            folder = dir.Path();
+            return;
+        }
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+        folder = dir.File("disk");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        const std::string options = "size=" + std::to_string(GetParam().bytes) + ",mode=0777";
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+        if (GetParam().limit == Limit::FullDisk) FillUp(folder + "/filler");
+    }
+
+    void TearDown() override {
+        if (mounted && ::umount2(folder.c_str(), 0) != 0) ::umount2(folder.c_str(), MNT_DETACH);
+    }
+
+    // Writes until not one more byte fits.
+    static void FillUp(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const Bytes chunk(kPage, 0x77);
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        while (::write(fd, chunk.data(), 1) == 1) {
+        }
+        EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+        ::close(fd);
+        struct statvfs disk {};
+        ASSERT_EQ(::statvfs(path.c_str(), &disk), 0);
+        ASSERT_EQ(disk.f_bavail, 0u) << "the tmpfs is not full";
+    }
+
+    TempDir dir;
+    std::string folder;
+    bool mounted = false;
+};
+
+TEST_P(WriteLimit, IsAWriteErrorThatLeavesAValidWavOrNothing) {
+    const WriteLimitCase& c = GetParam();
+    struct sigaction inherited {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &inherited), 0);
+    ASSERT_EQ(inherited.sa_handler, SIG_DFL) << "the child would not start with SIGXFSZ's default";
+
+    const std::string input = dir.File("in.wav");
+    const std::string output = folder + "/out.wav";
+    cli_test::WriteFile(input, kit::PlainWav({.channels = 2, .rate = 48000, .bits = 24},
+                                             kit::RandomBytes(kInputBlocks * kInputBlockBytes, 4)));
+    std::vector<std::string> args = c.layout->options;
+    args.insert(args.end(), {"-o", output, input});
+    cli_test::RunOptions options;
+    if (c.limit == Limit::FileSizeLimit) options.fileSizeLimit = c.bytes;
+    const RunResult r = cli_test::RunCli(args, options);
+
+    EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(cli_test::HasLine(r.out, "出力ファイルの書き込みに失敗しました。エラー")) << r.out;
+    EXPECT_FALSE(cli_test::HasLine(r.out, "ファイル書き込み終了"));
+    EXPECT_TRUE(SaysAbout(r, output, c.reason)) << r.err;
+    EXPECT_TRUE(TemporaryNames(folder).empty()) << "a temporary file was left behind";
+
+    if (!c.fileExpected) {
+        EXPECT_FALSE(cli_test::Exists(output)) << "a file without a valid header is at the name";
+        return;
+    }
+    const Bytes file = cli_test::ReadFile(output);
+    kit::ExpectConsistentSizes(file);
+    kit::ExpectOutputHeader(file, c.layout->outChannels, 48000);
+    EXPECT_EQ(file.size() - kHeaderBytes, BlocksThatFit(c) * OutputBlockBytes(*c.layout))
+        << "not the whole blocks that fit";
+    const Bytes peer = cli_test::SoxS32(
+        input, c.layout->outChannels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
+                                          : std::vector<std::string>{});
+    const Bytes samples(file.begin() + std::min(file.size(), kHeaderBytes), file.end());
+    EXPECT_EQ(
+        cli_test::Mismatch(
+            samples, Bytes(peer.begin(), peer.begin() + std::min(peer.size(), samples.size()))),
+        "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteLimit, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults
