@@ -1,5 +1,7 @@
 #include "InputSession.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -42,8 +44,18 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     form_.reset(form);
     windows_.Attach(*form_);
     form_->stopRequest = cli_signals::StopRequest();
-    if (InputIsStream()) form_->inputStream = std::make_shared<wav::StreamSource>(0);
-    if (options.OutputToStdout()) form_->outputStreamFd = 1;
+    // A pipe that holds a few blocks wakes its writer and its reader less often: the run
+    // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
+    // else changes when it is no pipe, or the system keeps it smaller.
+    constexpr int kPipeBytes = 1 << 20;
+    if (InputIsStream()) {
+        form_->inputStream = std::make_shared<wav::StreamSource>(0);
+        (void)::fcntl(0, F_SETPIPE_SZ, kPipeBytes);
+    }
+    if (options.OutputToStdout()) {
+        form_->outputStreamFd = 1;
+        (void)::fcntl(1, F_SETPIPE_SZ, kPipeBytes);
+    }
 }
 
 InputSession::~InputSession() {
@@ -122,12 +134,13 @@ StepResult InputSession::ChooseOutput() {
     }
     const std::string wanted = WantedOutput();
     output_ = vcl::WithDefaultExtension(wanted, form_->SaveDialog1->DefaultExt);
-    windows_.QueueDialog(wanted);
     if (form_->Button2->Enabled()) {
+        windows_.QueueDialog(wanted);
         windows_.Click(*form_->Button2);
     } else if (wanted != DefaultOutput() && !options_.fourChannel) {
         // The window offers (2) for stereo input only, but (3b) converts any channel count:
         // the output the user named takes the work of (2) all the same.
+        windows_.QueueDialog(wanted);
         form_->SelectOutput();
     } else {
         return {options_.fourChannel ? Outcome::FourChannelNeedsStereo : Outcome::Done};
