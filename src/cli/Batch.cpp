@@ -22,7 +22,7 @@ class Tally {
 public:
     void Add(const InputResult& result) {
         ++counts_[static_cast<int>(result.verdict)];
-        if (result.stopSignal != 0 && stopSignal_ == 0) stopSignal_ = result.stopSignal;
+        if (result.stopSignal != 0) StoppedBy(result.stopSignal);
     }
     // A stop signal that came to this process, whether or not an input saw it.
     void StoppedBy(int signal) {
@@ -30,18 +30,22 @@ public:
     }
     int ExitStatus() const {
         if (stopSignal_ != 0) return cli_signals::ExitStatusOf(stopSignal_);
-        return counts_[1] + counts_[2] > 0 ? 1 : 0;
+        return Count(Verdict::Refused) + Count(Verdict::Failed) > 0 ? 1 : 0;
     }
     std::string Summary(bool inspect, size_t inputs) const {
-        std::string line = std::to_string(counts_[0]) + (inspect ? " accepted, " : " converted, ") +
-                           std::to_string(counts_[1]) + " refused, " + std::to_string(counts_[2]) +
-                           " failed";
-        const size_t done = static_cast<size_t>(counts_[0] + counts_[1] + counts_[2]);
-        if (done < inputs) line += ", " + std::to_string(inputs - done) + " not started";
+        std::string line = std::to_string(Count(Verdict::Converted));
+        line += inspect ? " accepted, " : " converted, ";
+        line += std::to_string(Count(Verdict::Refused)) + " refused, ";
+        line += std::to_string(Count(Verdict::Failed)) + " failed";
+        const auto ended = static_cast<size_t>(Count(Verdict::Converted) + Count(Verdict::Refused) +
+                                               Count(Verdict::Failed));
+        if (ended < inputs) line += ", " + std::to_string(inputs - ended) + " not started";
         return line;
     }
 
 private:
+    int Count(Verdict verdict) const { return counts_[static_cast<int>(verdict)]; }
+
     int counts_[3] = {};  // by Verdict
     int stopSignal_ = 0;
 };
