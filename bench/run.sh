@@ -7,13 +7,16 @@
 # sox's samples for the same job before its time counts. Prints the median wall times, the
 # ratios, the system calls per block and the peak memory.
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
-# Environment: RUNS (default 7), MINUTES (default 10).
+# Then a batch (BATCH_FILES ten-second files with -j 1 and -j 8 against a shell loop of sox
+# over the same files) and a pipe (-o - into cat against the file output), interleaved too.
+# Environment: RUNS (default 7), MINUTES (default 10), BATCH_FILES (default 40).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 work=${2:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}/s32conv-bench
 runs=${RUNS:-7}
 minutes=${MINUTES:-10}
+batch_files=${BATCH_FILES:-40}
 
 # Timing a debug build says nothing: refuse a build directory configured otherwise.
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -106,6 +109,61 @@ for j in "${!jobs[@]}"; do
     "$ours" "$sox" "$ff" "$fl" "$flrw" "$(ratio "$ours" "$sox")" "$(ratio "$ours" "$ff")" \
     "$(ratio "$ours" "$best")" "$(ratio "$ours" "$flrw")" "${peaks[ours$j]}"
 done
+
+# --- A batch and a pipe ----------------------------------------------------------------------
+batch="$work/batch"
+mkdir -p "$batch/in" "$batch/ours" "$batch/sox"
+for i in $(seq -w "$batch_files"); do
+  sox -n -r 48000 -c 2 -b 24 "$batch/in/take$i.wav" synth 10 whitenoise vol 0.5
+done
+batch_inputs=("$batch"/in/*.wav)
+sox_loop() {  # the same files, one sox after the other
+  for f in "$batch"/in/*.wav; do sox "$f" -b 32 "$batch/sox/$(basename "$f")"; done
+}
+sox_parallel() {  # and eight at once, as -j 8 does
+  printf '%s\0' "$batch"/in/*.wav |
+    xargs -0 -P 8 -I{} sh -c 'sox "$1" -b 32 "$2/$(basename "$1")"' _ {} "$batch/sox"
+}
+# Every output of the batch against sox's samples of its input, and the pipe's bytes
+# against the file output's.
+check_batch() {
+  for f in "${batch_inputs[@]}"; do
+    out="$batch/ours/$(basename "$f" .wav)_32bit_4ch.wav"
+    if ! tail -c +47 "$out" | cmp -s - <(sox -D "$f" -t raw -b 32 -e signed-integer -L -); then
+      echo "bench/run.sh: $1: our samples of $(basename "$f") differ from sox's" >&2
+      exit 1
+    fi
+  done
+}
+for run in $(seq "$runs"); do
+  for jobs_at_once in 1 8; do
+    rm -f "$batch"/ours/*
+    timed "batch$jobs_at_once" "$cli" -q -y -j "$jobs_at_once" -d "$batch/ours" "${batch_inputs[@]}"
+    [ "$run" -eq 1 ] && check_batch "-j $jobs_at_once"
+  done
+  rm -f "$batch"/sox/*
+  timed soxloop bash -c "$(declare -f sox_loop); batch=$batch; sox_loop"
+  rm -f "$batch"/sox/*
+  timed soxpar bash -c "$(declare -f sox_parallel); batch=$batch; sox_parallel"
+  rm -f "$work"/out*.wav
+  timed pipe bash -c "'$cli' -q -o - '$in' | cat > /dev/null"
+  timed file bash -c "'$cli' -q -y -o '$work/out.wav' '$in'"
+  if [ "$run" -eq 1 ] && ! "$cli" -q -o - "$in" | cmp -s - "$work/out.wav"; then
+    echo "bench/run.sh: the bytes on standard output differ from the file output's" >&2
+    exit 1
+  fi
+done
+echo
+echo "batch: $batch_files ten-second files (48 kHz, 24-bit stereo), median of $runs runs"
+printf '%-28s %8.3f s\n' "s32conv-cli -j 1 -d" "$(median batch1)" "s32conv-cli -j 8 -d" \
+  "$(median batch8)" "sox, a shell loop" "$(median soxloop)" "sox, xargs -P 8" "$(median soxpar)"
+echo "    -j 1 / sox loop: $(ratio "$(median batch1)" "$(median soxloop)")x;" \
+     "-j 8 / sox loop: $(ratio "$(median batch8)" "$(median soxloop)")x;" \
+     "-j 8 / -j 1: $(ratio "$(median batch8)" "$(median batch1)")x;" \
+     "-j 8 / sox -P 8: $(ratio "$(median batch8)" "$(median soxpar)")x"
+echo "pipe: $minutes min to standard output through cat: $(median pipe) s; to a file:" \
+     "$(median file) s; pipe / file: $(ratio "$(median pipe)" "$(median file)")x"
+echo
 
 # System calls per block, counted by strace over a whole conversion.
 if command -v strace >/dev/null; then

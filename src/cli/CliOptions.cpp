@@ -1,46 +1,108 @@
 #include "CliOptions.h"
 
-#include <cstring>
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "conv/Ch34Modes.h"
 
-const char* const kUsage =
-    "Usage: s32conv-cli [OPTIONS] INPUT\n"
-    "Converts a stereo WAV file of 16-bit or packed 24-bit samples to 32-bit samples,\n"
-    "with the same steps as the s32conv window: (1) choose INPUT, (2) choose the output,\n"
-    "then (3b) the same-channel conversion or, with -4, (3) the four-channel conversion.\n"
-    "The log lines of the window go to standard output as they are written.\n"
-    "\n"
-    "Options:\n"
-    "  -n, --inspect        only choose INPUT: print its header; exit 0 when it can be\n"
-    "                       converted\n"
-    "  -o, --output FILE    the output file (default: INPUT without its last four\n"
-    "                       characters, followed by _32bit_4ch.wav)\n"
-    "  -t, --seconds TEXT   convert only about the first TEXT seconds (whole blocks)\n"
-    "  -y, --yes            delete an existing output file; without -y an existing\n"
-    "                       output is never touched and the tool exits with 1\n"
-    "  -4, --four-channel   write four channels instead of the input's channels\n"
-    "      --ch34 MODE      channels 3 and 4 of -4: stereo, mono, mono-inverted\n"
-    "                       (mono, then its negation) or mono-inverted2 (the negation,\n"
-    "                       then mono); default: stereo\n"
-    "      --zero-ch12      channels 1 and 2 of -4 are silent\n"
-    "  -q, --quiet          print neither the start-up warning nor the log\n"
-    "  -h, --help           show this help\n"
-    "  -V, --version        show the version\n"
-    "\n"
-    "Exit status: 0 done (or, with -n, the input can be converted); 1 the input or the\n"
-    "output was refused or the conversion failed; 2 a usage error.\n"
-    "\n"
-    "Examples:\n"
-    "  s32conv-cli -n take1.wav\n"
-    "  s32conv-cli -o take1_s32.wav take1.wav\n"
-    "  s32conv-cli -4 --ch34 mono-inverted --zero-ch12 -t 30 -y take1.wav\n";
-
 namespace {
 
-int Ch34Item(const std::string& word) {
-    const conv::Ch34ModeRow* row = conv::Ch34ModeByWord(word);
-    return row != nullptr ? row->mode : -2;
+// getopt_long's values for the options without a short form.
+enum : int { kCh34 = 256, kZeroCh12 };
+constexpr int kMaxJobs = 1024;
+
+const option kLongOptions[] = {
+    {"inspect", no_argument, nullptr, 'n'},
+    {"output", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, 'd'},
+    {"seconds", required_argument, nullptr, 't'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"four-channel", no_argument, nullptr, '4'},
+    {"ch34", required_argument, nullptr, kCh34},
+    {"zero-ch12", no_argument, nullptr, kZeroCh12},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ':' keeps getopt quiet and tells a missing value from an unknown option.
+constexpr char kShortOptions[] = ":no:d:t:y4j:qhV";
+
+std::string Ch34Words() {
+    std::string words;
+    const size_t count = std::size(conv::kCh34Modes);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) words += i + 1 == count ? " or " : ", ";
+        words += conv::kCh34Modes[i].cliWord;
+    }
+    return words;
+}
+
+// The long options that `name` (what follows "--", without "=value") can stand for: the
+// one it spells out, or every one it is a prefix of.
+std::vector<const option*> LongMatches(std::string_view name) {
+    std::vector<const option*> matches;
+    for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+        if (name == o->name) return {o};
+        if (std::string_view(o->name).substr(0, name.size()) == name) matches.push_back(o);
+    }
+    return matches;
+}
+
+// What getopt_long found wrong with the element it stopped at, in our words. `element` is
+// the argument it was reading; `code` its return value, `shortOption` its optopt.
+std::string OptionError(const std::string& element, int code, int shortOption) {
+    bool isLong = element.size() > 2 && element.compare(0, 2, "--") == 0;
+    const std::string name = isLong ? element.substr(2, element.find('=') - 2) : std::string();
+    const std::vector<const option*> matches =
+        isLong ? LongMatches(name) : std::vector<const option*>{};
+    // A short option inside a cluster also reports the element before it: it is about the
+    // long option only when that option is the one getopt names.
+    if (isLong && shortOption != 0) isLong = matches.size() == 1 && matches[0]->val == shortOption;
+    std::string shown = isLong ? "--" : "-";
+    shown += isLong ? name : std::string(1, static_cast<char>(shortOption));
+    std::string what;
+    if (code == ':')
+        what = " needs a value";
+    else if (!isLong || matches.empty())
+        return "unknown option " + shown;
+    else if (shortOption != 0)
+        what = " takes no value";
+    else
+        for (const option* o : matches)
+            what.append(what.empty() ? " is ambiguous: --" : ", --").append(o->name);
+    return "option " + shown + what;
+}
+
+std::optional<int> JobCount(const std::string& text) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 1 || n > kMaxJobs) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+// The rules between options and inputs that getopt cannot know.
+std::string Conflict(const CliOptions& o, bool ch34Given) {
+    if (o.inputs.empty()) return "no input file given";
+    if ((ch34Given || o.zeroCh12) && !o.fourChannel)
+        return "--ch34 and --zero-ch12 need -4 (--four-channel)";
+    const long stdinCount = std::count(o.inputs.begin(), o.inputs.end(), kStdStream);
+    if (stdinCount > 1) return "standard input (-) can be read only once";
+    if (o.mode == CliOptions::Mode::Inspect) {
+        if (o.output || o.outputDir || o.seconds || o.yes || o.fourChannel)
+            return "-n (--inspect) takes no conversion options";
+        return "";
+    }
+    if (o.output && o.outputDir) return "-o and -d exclude each other";
+    if (o.output && o.inputs.size() > 1)
+        return "-o names the output of one input; for several, -d DIR puts them in a folder";
+    if (stdinCount > 0 && !o.output)
+        return "standard input (-) has no name to make the output's from; give -o FILE or -o -";
+    return "";
 }
 
 }  // namespace
@@ -49,76 +111,68 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
     CliOptions options;
     bool ch34Given = false;
     bool inspect = false;
-    bool onlyInputs = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (onlyInputs || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (!options.input.empty()) {
-                error = "more than one input file";
-                return std::nullopt;
-            }
-            options.input = arg;
-        } else if (arg == "--") {
-            onlyInputs = true;
-        } else if (arg == "-h" || arg == "--help") {
+    // getopt_long reorders the elements it is given; it gets a copy.
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    optind = 0;  // a fresh scan (glibc)
+    for (;;) {
+        const int code = ::getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr);
+        if (code == -1) break;
+        switch (code) {
+        case 'h':
             options.mode = CliOptions::Mode::Help;
             return options;
-        } else if (arg == "-V" || arg == "--version") {
+        case 'V':
             options.mode = CliOptions::Mode::Version;
             return options;
-        } else if (arg == "-n" || arg == "--inspect") {
+        case 'n':
             inspect = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!value(text)) return std::nullopt;
-            options.output = text;
-        } else if (arg == "-t" || arg == "--seconds") {
-            if (!value(text)) return std::nullopt;
-            options.seconds = text;
-        } else if (arg == "-y" || arg == "--yes") {
+            break;
+        case 'o':
+            options.output = optarg;
+            break;
+        case 'd':
+            options.outputDir = optarg;
+            break;
+        case 't':
+            options.seconds = optarg;
+            break;
+        case 'y':
             options.yes = true;
-        } else if (arg == "-q" || arg == "--quiet") {
+            break;
+        case 'q':
             options.quiet = true;
-        } else if (arg == "-4" || arg == "--four-channel") {
+            break;
+        case '4':
             options.fourChannel = true;
-        } else if (arg == "--ch34") {
-            if (!value(text)) return std::nullopt;
-            options.ch34Item = Ch34Item(text);
-            ch34Given = true;
-            if (options.ch34Item < -1) {
-                error = "--ch34 takes stereo, mono, mono-inverted or mono-inverted2, not '" + text +
-                        "'";
-                return std::nullopt;
+            break;
+        case 'j':
+            if (const auto jobs = JobCount(optarg)) {
+                options.jobs = *jobs;
+                break;
             }
-        } else if (arg == "--zero-ch12") {
+            error = "-j takes a number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+                    optarg + "'";
+            return std::nullopt;
+        case kCh34:
+            if (const conv::Ch34ModeRow* row = conv::Ch34ModeByWord(optarg)) {
+                options.ch34Item = row->mode;
+                ch34Given = true;
+                break;
+            }
+            error = "--ch34 takes " + Ch34Words() + ", not '" + optarg + "'";
+            return std::nullopt;
+        case kZeroCh12:
             options.zeroCh12 = true;
-        } else {
-            error = "unknown option " + arg;
+            break;
+        default:  // '?' or ':'
+            error = OptionError(args[std::max(1, optind - 1)], code, optopt);
             return std::nullopt;
         }
     }
-    if (options.input.empty()) {
-        error = "no input file given";
-        return std::nullopt;
-    }
-    if ((ch34Given || options.zeroCh12) && !options.fourChannel) {
-        error = "--ch34 and --zero-ch12 need -4 (--four-channel)";
-        return std::nullopt;
-    }
-    if (inspect) {
-        if (options.output || options.seconds || options.yes || options.fourChannel) {
-            error = "-n (--inspect) takes no conversion options";
-            return std::nullopt;
-        }
-        options.mode = CliOptions::Mode::Inspect;
-    }
+    options.inputs.assign(args.begin() + optind, args.begin() + argc);
+    if (inspect) options.mode = CliOptions::Mode::Inspect;
+    error = Conflict(options, ch34Given);
+    if (!error.empty()) return std::nullopt;
     return options;
 }

@@ -3,21 +3,32 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CliOptions {
     enum class Mode { Convert, Inspect, Help, Version };
     Mode mode = Mode::Convert;
-    std::string input;
-    std::optional<std::string> output;   // -o; otherwise the default name of (1)
-    std::optional<std::string> seconds;  // -t: tick the length limit with this text
-    bool yes = false;                    // -y: answer Yes to deleting an existing output
-    bool quiet = false;                  // -q
-    bool fourChannel = false;            // -4
-    int ch34Item = -1;                   // --ch34: the item picked, -1 for none
-    bool zeroCh12 = false;               // --zero-ch12
+    std::vector<std::string> inputs;       // "-" is standard input
+    std::optional<std::string> output;     // -o, one input only; "-" is standard output
+    std::optional<std::string> outputDir;  // -d: each output under its default name there
+    std::optional<std::string> seconds;    // -t: tick the length limit with this text
+    bool yes = false;                      // -y: answer Yes to deleting an existing output
+    bool quiet = false;                    // -q
+    bool fourChannel = false;              // -4
+    int ch34Item = -1;                     // --ch34: the item picked, -1 for none
+    bool zeroCh12 = false;                 // --zero-ch12
+    int jobs = 1;                          // -j
+
+    bool OutputToStdout() const { return output && *output == "-"; }
 };
 
-// Parses argv; on a usage error returns std::nullopt and sets `error`.
+// The name that stands for standard input as INPUT and for standard output after -o.
+inline constexpr const char* kStdStream = "-";
+
+// Parses argv by the usual conventions (getopt_long: bundled short options, attached and
+// "=" values, unambiguous prefixes of long options, "--"); on a usage error returns
+// std::nullopt and sets `error`.
 std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& error);
 
-extern const char* const kUsage;
+// The text of --help.
+std::string UsageText();

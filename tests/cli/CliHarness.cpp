@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +36,14 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const std::vector<char*>& argv, const RunOptions& options) {
+    // As a shell starts it, whatever this test process ignores.
+    ::signal(SIGPIPE, SIG_DFL);
     if (options.ignoreSigxfsz) ::signal(SIGXFSZ, SIG_IGN);
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(126);
     if (options.unprivileged) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(126);
@@ -82,6 +86,11 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return result;
     }
+    if (options.stdoutClosed) {
+        // Closed before the child exists: its writes to stdout can only fail.
+        ::close(out[0]);
+        out[0] = -1;
+    }
     const std::vector<char*> args = ArgvOf(argv);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -93,13 +102,13 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     ::close(err[1]);
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        ::close(out[0]);
+        if (out[0] >= 0) ::close(out[0]);
         ::close(err[0]);
         return result;
     }
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    int open = out[0] >= 0 ? 2 : 1;
     char buffer[65536];
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
@@ -143,6 +152,107 @@ pid_t SpawnCli(const std::vector<std::string>& args) {
         ExecChild(argvp, RunOptions{});
     }
     return pid;
+}
+
+PipedCli::PipedCli(const std::vector<std::string>& args) {
+    // A tool that stops reading must not end the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> argv = CliCommand(false);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<char*> argvp = ArgvOf(argv);
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ExecChild(argvp, RunOptions{});
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    in_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+}
+
+PipedCli::~PipedCli() {
+    if (pid_ > 0 && !finished_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (feeder_.joinable()) feeder_.join();  // the writes end once the tool is gone
+    for (int fd : {in_, out_, err_})
+        if (fd >= 0) ::close(fd);
+}
+
+bool PipedCli::Write(const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void PipedCli::CloseInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+}
+
+void PipedCli::Feed(Bytes first, std::shared_future<void> go, Bytes rest) {
+    feeder_ = std::thread([this, first = std::move(first), go, rest = std::move(rest)] {
+        if (Write(first) && go.valid() &&
+            go.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            Write(rest);
+        CloseInput();
+    });
+}
+
+const std::string& PipedCli::ReadOutput(size_t bytes, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[65536];
+    while (out_ >= 0 && result_.out.size() < bytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd fd{out_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+        const ssize_t got = ::read(out_, buffer, sizeof buffer);
+        if (got > 0) {
+            result_.out.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(out_);
+            out_ = -1;
+        }
+    }
+    return result_.out;
+}
+
+RunResult PipedCli::Finish() {
+    if (!feeder_.joinable()) CloseInput();
+    ReadOutput(SIZE_MAX, std::chrono::seconds(60));
+    if (feeder_.joinable()) feeder_.join();
+    char buffer[65536];
+    for (ssize_t got; err_ >= 0 && (got = ::read(err_, buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            result_.err.append(buffer, static_cast<size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    RecordStatus(status, result_);
+    finished_ = true;
+    return result_;
 }
 
 const std::string& Sox() { return Tool(SOX_PATH, "sox"); }

@@ -5,11 +5,14 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestKit.h"
@@ -35,6 +38,8 @@ struct RunOptions {
     std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child
     bool ignoreSigxfsz = false;           // the child starts with SIGXFSZ ignored
     bool unprivileged = false;            // the child runs as uid/gid 65534
+    std::string workingDir;               // where the child runs, if not here
+    bool stdoutClosed = false;            // stdout is a pipe that nobody reads: EPIPE
 };
 
 // Runs argv[0] (a path) with the arguments that follow, waits for it and returns its
@@ -44,6 +49,38 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options = {});
 // Starts s32conv-cli with `args`, stdout and stderr going nowhere; returns its pid.
 pid_t SpawnCli(const std::vector<std::string>& args);
+
+// A running s32conv-cli whose standard input the test writes and whose standard output it
+// reads while the tool runs (pipes both); standard error is collected at the end.
+class PipedCli {
+public:
+    explicit PipedCli(const std::vector<std::string>& args);
+    ~PipedCli();  // kills the tool if it still runs
+    PipedCli(const PipedCli&) = delete;
+    PipedCli& operator=(const PipedCli&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Writes all of `bytes` to the tool's standard input; false when it stopped reading.
+    bool Write(const Bytes& bytes);
+    void CloseInput();
+    // Writes `bytes` and closes standard input from a thread of its own, while the test
+    // reads; Finish waits for it. With `go`, the thread writes `first`, waits for `go`
+    // (30 s at most), then writes `rest`.
+    void Feed(Bytes bytes) { Feed(std::move(bytes), {}, {}); }
+    void Feed(Bytes first, std::shared_future<void> go, Bytes rest);
+    // Reads the tool's standard output until at least `bytes` bytes have come in all, or
+    // `timeout` passed; returns what has come so far.
+    const std::string& ReadOutput(size_t bytes, std::chrono::milliseconds timeout);
+    // Closes standard input, reads both outputs to their ends and waits for the tool.
+    RunResult Finish();
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    RunResult result_;
+    bool finished_ = false;
+    std::thread feeder_;
+};
 
 // The peers, as found when the build was configured.
 const std::string& Sox();

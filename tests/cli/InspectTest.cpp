@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "CliHarness.h"
+#include "conv/Ch34Modes.h"
 
 namespace cli_test {
 namespace {
@@ -247,20 +248,39 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"IN", "-4", "--ch34"},
                       std::vector<std::string>{"--ch34", "mono", "IN"},
                       std::vector<std::string>{"--zero-ch12", "IN"},
-                      std::vector<std::string>{"IN", "IN"},
+                      std::vector<std::string>{"-o", "x.wav", "IN", "IN"},
+                      std::vector<std::string>{"-o", "x.wav", "-d", ".", "IN"},
+                      std::vector<std::string>{"--out", "x.wav", "IN"},  // --output or -dir
+                      std::vector<std::string>{"--yes=1", "IN"},
+                      std::vector<std::string>{"-j", "0", "IN", "IN"},
+                      std::vector<std::string>{"-jfour", "IN", "IN"},
+                      std::vector<std::string>{"-", "-o", "x.wav", "-"},
+                      std::vector<std::string>{"-"},  // no name to make the output's from
+                      std::vector<std::string>{"-n", "-d", ".", "IN"},
                       std::vector<std::string>{"-n", "-o", "x.wav", "IN"},
                       std::vector<std::string>{"-n", "-4", "IN"}));
 
-TEST(CommandLine, HelpNamesEveryOption) {
+TEST(CommandLine, HelpNamesEveryOptionEveryModeAndAnExamplePerJob) {
     const RunResult r = RunCli({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     for (const char* option :
-         {"-n,",    "--inspect", "-o,",           "--output",       "-t,",    "--seconds",
-          "-y,",    "--yes",     "-4,",           "--four-channel", "--ch34", "--zero-ch12",
-          "-q,",    "--quiet",   "-h,",           "--help",         "-V,",    "--version",
-          "stereo", "mono,",     "mono-inverted", "mono-inverted2", "INPUT"})
+         {"-n,",    "--inspect",   "-o,", "--output ", "-d,",     "--output-dir",
+          "-t,",    "--seconds",   "-y,", "--yes",     "-4,",     "--four-channel",
+          "--ch34", "--zero-ch12", "-j,", "--jobs",    "-q,",     "--quiet",
+          "-h,",    "--help",      "-V,", "--version", "INPUT..."})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // Each mode's word with what it does, one line each (the table holds no regex signs).
+    for (const conv::Ch34ModeRow& row : conv::kCh34Modes)
+        EXPECT_TRUE(std::regex_search(
+            r.out, std::regex(std::string("\\n +") + row.cliWord + " +" + row.description + "\\n")))
+            << row.cliWord;
+    // One example per job: a single file, four channels, a batch into a folder, a pipe.
+    for (const char* example : {R"(\n +s32conv-cli (-[^4d ]\S* \S+ )*-o \S+ \S+\.wav\n)",
+                                R"(\n +s32conv-cli [^\n|]*-4 [^\n|]*\.wav\n)",
+                                R"(\n +s32conv-cli [^\n]*-d \S+ \S+\*\.wav\n)",
+                                R"(\n +s32conv-cli [^\n]*-o - \S+\.wav \| aplay )"})
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(example))) << example;
     EXPECT_EQ(RunCli({"-h"}).out, r.out);
 }
 

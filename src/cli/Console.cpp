@@ -1,0 +1,38 @@
+#include "Console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+Console::Console(bool quiet, bool logToStderr)
+    : quiet_(quiet), logFd_(logToStderr ? 2 : 1), meter_(!quiet) {}
+
+void Console::Log(const std::string& line) {
+    if (!quiet_) Put(logFd_, line + "\n");
+}
+
+void Console::Say(const std::string& message) { Put(2, "s32conv-cli: " + message + "\n"); }
+
+void Console::Put(int fd, const std::string& text) {
+    if (text.empty() || (fd == 1 && !stdoutOpen_)) return;
+    meter_.Clear();
+    if (Write(fd, text) || fd != 1) return;
+    // A reader that went away (`| head`) is no fault of the run; say anything else once.
+    const int error = errno;
+    stdoutOpen_ = false;
+    if (error != EPIPE)
+        Say(std::string("standard output: write error: ") + std::strerror(error) +
+            "; the log goes no further there");
+}
+
+bool Console::Write(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+// Where s32conv-cli writes: the window's log (standard output, or standard error while
+// standard output carries the WAV), its own lines on standard error ("s32conv-cli: ..."),
+// and the progress bar, which every other line clears first so that none shares its line.
+// A standard output that was closed ends the log only: the run goes on.
+#pragma once
+
+#include <string>
+
+#include "ProgressMeter.h"
+
+class Console {
+public:
+    // `quiet`: no log and no progress bar. `logToStderr`: the log goes to standard error.
+    Console(bool quiet, bool logToStderr);
+
+    bool Quiet() const { return quiet_; }
+    // One line of the window's log.
+    void Log(const std::string& line);
+    // "s32conv-cli: `message`" on standard error, also when quiet.
+    void Say(const std::string& message);
+    void Progress(int percent) { meter_.Show(percent); }
+    // Text as it is, on standard output (`fd` 1, the log's rules) or standard error (2).
+    void Put(int fd, const std::string& text);
+
+private:
+    bool Write(int fd, const std::string& text);
+
+    bool quiet_;
+    int logFd_;
+    bool stdoutOpen_ = true;
+    ProgressMeter meter_;
+};

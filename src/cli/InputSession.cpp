@@ -1,0 +1,247 @@
+#include "InputSession.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "Signals.h"
+#include "vcl/Windows.h"
+#include "wav/StreamSource.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+}  // namespace
+
+InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
+                           bool startupWarning)
+    : options_(options),
+      input_(std::move(input)),
+      console_(console),
+      startupWarning_(startupWarning) {
+    vcl::Application->SetWindowSystem(&windows_);
+    windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
+    windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { Report(box); };
+    windows_.OnLogLine = [this](const std::string& line) { console_.Log(line); };
+    windows_.OnProgress = [this](int percent) { console_.Progress(percent); };
+    TForm1* form = nullptr;
+    vcl::Application->CreateForm(form);
+    form_.reset(form);
+    windows_.Attach(*form_);
+    form_->stopRequest = cli_signals::StopRequest();
+    // A pipe that holds a few blocks wakes its writer and its reader less often: the run
+    // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
+    // else changes when it is no pipe, or the system keeps it smaller.
+    constexpr int kPipeBytes = 1 << 20;
+    if (InputIsStream()) {
+        form_->inputStream = std::make_shared<wav::StreamSource>(0);
+        (void)::fcntl(0, F_SETPIPE_SZ, kPipeBytes);
+    }
+    if (options.OutputToStdout()) {
+        form_->outputStreamFd = 1;
+        (void)::fcntl(1, F_SETPIPE_SZ, kPipeBytes);
+    }
+}
+
+InputSession::~InputSession() {
+    form_.reset();
+    vcl::Application->SetWindowSystem(nullptr);
+}
+
+std::string InputSession::InputName() const { return InputIsStream() ? "standard input" : input_; }
+
+InputResult InputSession::Run() {
+    if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
+    // (1)
+    windows_.QueueDialog(input_);
+    windows_.Click(*form_->Button1);
+    const StepResult input = form_->lastStep;
+    if (options_.mode == CliOptions::Mode::Inspect)
+        return input.Ok() ? InputResult{Verdict::Converted} : Refuse(input);
+    // The same-channel conversion judges any input that opened itself; -4 needs what (3)
+    // needs, which the refusals below name.
+    if (input.outcome == Outcome::InputNotOpened || input.outcome == Outcome::InputNotRegular ||
+        input.outcome == Outcome::Cancelled)
+        return Refuse(input);
+
+    defaultOutput_ = form_->SaveDialog1->FileName();  // what (1) made of the input's name
+    SetConversionControls();
+    // What refuses the run is known before (2): it refuses first, so that -y deletes an
+    // existing output only for a run that goes on.
+    StepResult preflight;
+    try {
+        preflight = form_->Preflight(options_.fourChannel);
+    } catch (const std::exception& error) {
+        vcl::Application->ShowException(error);  // the length limit is not a number
+        return {Verdict::Refused};
+    }
+    // Preflight judges the name (2) starts with; the output the user named is judged by (2)
+    // and again by the conversion.
+    if (preflight.outcome == Outcome::OutputIsInput && WantedOutput() != DefaultOutput())
+        preflight = {Outcome::Done};
+    if (!preflight.Ok()) {
+        const StepResult shown = ShowConversionRefusal(preflight);
+        return shown.outcome == Outcome::Converted ? InputResult{Verdict::Converted}
+                                                   : Refuse(shown);
+    }
+
+    const StepResult output = ChooseOutput();
+    if (!output.Ok()) return Refuse(output);
+    if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
+        return Refuse({Outcome::FourChannelNeedsStereo});
+    return Convert();
+}
+
+void InputSession::SetConversionControls() {
+    if (options_.seconds) {
+        form_->CheckBox1->SetChecked(true);
+        form_->Edit1->SetText(*options_.seconds);
+    }
+    if (options_.fourChannel) {
+        form_->CheckBox3->SetChecked(options_.zeroCh12);
+        form_->ComboBox1->SetItemIndex(options_.ch34Item);
+        if (options_.ch34Item >= 0)
+            form_->ComboBox1->SetText(form_->ComboBox1->Items[options_.ch34Item]);
+    }
+}
+
+std::string InputSession::DefaultOutput() const { return defaultOutput_; }
+
+std::string InputSession::WantedOutput() const {
+    if (options_.outputDir) return InFolder(*options_.outputDir, BaseName(defaultOutput_));
+    return options_.output.value_or(defaultOutput_);
+}
+
+StepResult InputSession::ChooseOutput() {
+    if (options_.OutputToStdout()) {
+        output_ = "standard output";  // in place of (2)
+        return {Outcome::Done};
+    }
+    const std::string wanted = WantedOutput();
+    output_ = vcl::WithDefaultExtension(wanted, form_->SaveDialog1->DefaultExt);
+    if (form_->Button2->Enabled()) {
+        windows_.QueueDialog(wanted);
+        windows_.Click(*form_->Button2);
+    } else if (wanted != DefaultOutput() && !options_.fourChannel) {
+        // The window offers (2) for stereo input only, but (3b) converts any channel count:
+        // the output the user named takes the work of (2) all the same.
+        windows_.QueueDialog(wanted);
+        form_->SelectOutput();
+    } else {
+        return {options_.fourChannel ? Outcome::FourChannelNeedsStereo : Outcome::Done};
+    }
+    return form_->lastStep;
+}
+
+StepResult InputSession::ShowConversionRefusal(const StepResult& preflight) {
+    // The log the window shows for this input: the output step, then the conversion's own
+    // refusal, which comes before it touches any output. The question about an existing
+    // file is answered No, since nothing is deleted for a run that cannot go on.
+    windows_.AnswerQuestionsWith(vcl::IDNO);
+    const StepResult output = ChooseOutput();
+    if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
+        return preflight;  // (2) said it, if it could
+    const vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
+    if (!convert.Enabled() || !PressConversion()) return preflight;
+    // The conversion names the reason as it found it (a file without a fmt chunk, say).
+    const StepResult refused = form_->lastStep;
+    return refused.Ok() ? preflight : refused;
+}
+
+bool InputSession::PressConversion() {
+    vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
+    if (convert.Enabled() || !options_.OutputToStdout()) return windows_.Click(convert);
+    // Standard output stands in for (2), which would have enabled (3).
+    try {
+        convert.OnClick(&convert);
+        return true;
+    } catch (const std::exception& error) {
+        vcl::Application->ShowException(error);
+        return false;
+    }
+}
+
+InputResult InputSession::Convert() {
+    if (const int signal = cli_signals::Received()) {
+        console_.Say(InputName() + ": stopped before the conversion began");
+        return {Verdict::Failed, signal};
+    }
+    if (!PressConversion()) return {Verdict::Failed};  // the error box said why
+    const StepResult step = form_->lastStep;
+    if (step.outcome == Outcome::Interrupted) return Interrupted();
+    if (step.outcome != Outcome::Converted) return Refuse(step);
+    Warn();
+    // A stop that came during the last block, or while a pipe's writer was being stopped
+    // too: the run ended anyway, but it was asked to stop.
+    if (cli_signals::Received() != 0) return Interrupted();
+    return {Verdict::Converted};
+}
+
+void InputSession::Warn() {
+    const ConversionStats& run = form_->lastRun;
+    const std::string converted = Seconds(run.SecondsWritten()) + " seconds converted";
+    // Only when the run went to the file's end: a length limit may have stopped it before.
+    if (run.claimedBytes > run.availableBytes && run.availableBytes >= 0 &&
+        run.plannedBytes >= run.availableBytes)
+        console_.Say(InputName() + ": warning: the data chunk claims " +
+                     Seconds(InputSeconds(run.claimedBytes)) + " seconds, the file holds " +
+                     Seconds(InputSeconds(run.availableBytes)) + " seconds; " + converted);
+    if (run.inputEndedEarly && run.claimedBytes >= 0)
+        console_.Say(InputName() + ": warning: the input ended before its data chunk did; " +
+                     converted);
+    // A header on a pipe cannot be corrected afterwards.
+    if (options_.OutputToStdout() && run.framesWritten != PlannedFrames())
+        console_.Say("standard output: warning: the header promises " +
+                     Seconds(InputSeconds(run.plannedBytes)) + " seconds, " + converted +
+                     ": the input's true length differs from what its header promised");
+}
+
+double InputSession::InputSeconds(int64_t bytes) const {
+    const int frameBytes = form_->nblock;
+    return frameBytes > 0 && form_->freq > 0 ? static_cast<double>(bytes / frameBytes) / form_->freq
+                                             : 0;
+}
+
+int64_t InputSession::PlannedFrames() const {
+    return form_->nblock > 0 ? form_->lastRun.plannedBytes / form_->nblock : 0;
+}
+
+InputResult InputSession::Interrupted() {
+    const ConversionStats& run = form_->lastRun;
+    const int signal = cli_signals::Received();
+    std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
+                       " seconds were converted; ";
+    line += options_.OutputToStdout()
+                ? "its header promised " + Seconds(InputSeconds(run.plannedBytes))
+                : std::string("the output is a valid WAV file of them");
+    console_.Say(line);
+    return {Verdict::Failed, signal != 0 ? signal : SIGINT};
+}
+
+InputResult InputSession::Refuse(const StepResult& step) {
+    console_.Say(Reason(step, InputName(), output_));
+    return {VerdictOf(step.outcome)};
+}
+
+void InputSession::Report(const vcl::ScriptedWindowSystem::Box& box) {
+    if (box.error)
+        console_.Say(box.text);
+    else if (box.flags != vcl::MB_YESNO && !console_.Quiet() &&
+             (startupWarning_ || box.text != kStartupWarningText))
+        console_.Say(box.caption + ": " + box.text);
+}

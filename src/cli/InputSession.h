@@ -1,0 +1,60 @@
+// One INPUT through the window's steps on a form of its own, as if the window had just
+// been started: every step is a click on the form's buttons (or the work behind it), with
+// the dialogs and questions answered from the options.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "CliOptions.h"
+#include "Console.h"
+#include "Main1.h"
+#include "Reasons.h"
+#include "vcl/scripted/ScriptedWindowSystem.h"
+
+struct InputResult {
+    Verdict verdict = Verdict::Failed;
+    int stopSignal = 0;  // the signal that stopped the run, 0 for none
+};
+
+class InputSession {
+public:
+    // `startupWarning`: pass on the form's start-up warning (once per run is enough).
+    InputSession(const CliOptions& options, std::string input, Console& console,
+                 bool startupWarning);
+    ~InputSession();
+    InputSession(const InputSession&) = delete;
+    InputSession& operator=(const InputSession&) = delete;
+
+    InputResult Run();
+
+private:
+    void SetConversionControls();
+    // (2) with the output the options name, or its stand-in for standard output.
+    StepResult ChooseOutput();
+    InputResult Convert();
+    // Takes the steps that show a refusal in the log; returns the refusal to report.
+    StepResult ShowConversionRefusal(const StepResult& preflight);
+    bool PressConversion();
+    // The warnings about a run that converted less than the input's header promised.
+    void Warn();
+    double InputSeconds(int64_t bytes) const;
+    int64_t PlannedFrames() const;
+    InputResult Interrupted();
+
+    InputResult Refuse(const StepResult& step);
+    void Report(const vcl::ScriptedWindowSystem::Box& box);
+    bool InputIsStream() const { return input_ == kStdStream; }
+    std::string InputName() const;
+    std::string DefaultOutput() const;
+    std::string WantedOutput() const;  // the output name the options ask for
+
+    const CliOptions& options_;
+    const std::string input_;
+    Console& console_;
+    bool startupWarning_;
+    vcl::ScriptedWindowSystem windows_;  // outlives the form, which reports to it
+    std::unique_ptr<TForm1> form_;
+    std::string defaultOutput_;  // the name (1) proposed
+    std::string output_;         // the output as the reasons name it
+};

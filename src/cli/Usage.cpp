@@ -1,0 +1,73 @@
+// The text of --help. The channel-3/4 words come from the mode table.
+#include <cstdio>
+#include <string>
+
+#include "CliOptions.h"
+#include "conv/Ch34Modes.h"
+
+namespace {
+
+const char* const kHead =
+    "Usage: s32conv-cli [OPTIONS] INPUT...\n"
+    "Converts stereo WAV files of 16-bit or packed 24-bit samples to 32-bit samples, with\n"
+    "the same steps as the s32conv window: (1) choose INPUT, (2) choose the output, then\n"
+    "(3b) the same-channel conversion or, with -4, (3) the four-channel conversion. Each\n"
+    "INPUT is converted as if the window had just been started; - is standard input.\n"
+    "The window's log goes to standard output (to standard error with -o -), headed by\n"
+    "'==> INPUT <==' when there are several; reasons, warnings and the progress bar go\n"
+    "to standard error.\n"
+    "\n"
+    "Options:\n"
+    "  -n, --inspect          only choose each INPUT: print its header; exit 0 when it\n"
+    "                         can be converted\n"
+    "  -o, --output FILE      the output file of the one INPUT; - is standard output\n"
+    "                         (default: INPUT without its last four characters,\n"
+    "                         followed by _32bit_4ch.wav)\n"
+    "  -d, --output-dir DIR   put each output under its default file name in DIR\n"
+    "  -t, --seconds TEXT     convert only about the first TEXT seconds (whole blocks)\n"
+    "  -y, --yes              delete an existing output file; without -y an existing\n"
+    "                         output is never touched and its input is refused\n"
+    "  -4, --four-channel     write four channels instead of the input's channels\n"
+    "      --ch34 MODE        what channels 3 and 4 of -4 carry (default: ";
+
+const char* const kTail =
+    "      --zero-ch12        channels 1 and 2 of -4 are silent\n"
+    "  -j, --jobs N           convert up to N inputs at once (default: 1); the logs\n"
+    "                         still come whole and in the order of the inputs\n"
+    "  -q, --quiet            print neither the start-up warning, the log nor the\n"
+    "                         progress bar\n"
+    "  -h, --help             show this help\n"
+    "  -V, --version          show the version\n"
+    "\n"
+    "Values go after a blank, after '=' (--ch34=mono) or straight after a short option\n"
+    "(-t30); short options bundle (-4y); a long option may be cut to any unambiguous\n"
+    "start (--four); -- ends the options.\n"
+    "\n"
+    "Exit status: 0 every INPUT converted (with -n: can be converted); 1 an input or an\n"
+    "output was refused or a conversion failed; 2 a usage error (nothing converted);\n"
+    "130 or 143 stopped by SIGINT or SIGTERM after the block in progress (the output\n"
+    "is a valid WAV file of the blocks so far).\n"
+    "\n"
+    "Examples:\n"
+    "  one file, same channels:\n"
+    "    s32conv-cli -o take1_s32.wav take1.wav\n"
+    "  four channels, the mix and its negation on 3 and 4, the first 30 seconds:\n"
+    "    s32conv-cli -4 --ch34 mono-inverted -t 30 -y take1.wav\n"
+    "  a batch into the folder s32, four at once:\n"
+    "    s32conv-cli -j 4 -d s32 takes/*.wav\n"
+    "  a pipe into aplay:\n"
+    "    s32conv-cli -4 --ch34 mono-inverted -o - take1.wav | aplay -D hw:1\n";
+
+}  // namespace
+
+std::string UsageText() {
+    std::string text = kHead;
+    text += std::string(conv::Ch34ModeOf(conv::Stereo).cliWord) + "):\n";
+    for (const conv::Ch34ModeRow& row : conv::kCh34Modes) {
+        char line[120];
+        std::snprintf(line, sizeof line, "                           %-16s %s\n", row.cliWord,
+                      row.description);
+        text += line;
+    }
+    return text + kTail;
+}

@@ -1,0 +1,155 @@
+// -o goes through the output step for every input the same-channel conversion takes, and
+// -y deletes an existing output only when the run can go on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "CliHarness.h"
+
+namespace cli_test {
+namespace {
+
+using kit::ByteWriter;
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+
+// --- -o for inputs that the window offers no (2) for ----------------------------------------
+
+struct NamedCase {
+    NoiseSpec spec;
+    const char* refusal;  // "" when it converts; else the reason after "s32conv-cli: IN: "
+    const char* logLine;  // the refusal's line in the log
+};
+
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << Describe(c.spec); }
+
+class NamedOutput : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
+    const NamedCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("named.wav");
+    MakeNoise(c.spec, input);
+
+    const RunResult r = RunCli({"-o", output, input});
+    EXPECT_TRUE(HasLine(r.out, output)) << "no path line of the output step:\n" << r.out;
+    EXPECT_FALSE(Exists(dir.File("in_32bit_4ch.wav"))) << "written under the default name";
+    if (*c.refusal) {
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + input + ": " + c.refusal)) << r.err;
+        EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
+        EXPECT_FALSE(Exists(output));
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
+    const Bytes file = ReadFile(output);
+    ExpectOutputHeader(file, c.spec.channels, c.spec.rate);
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()),
+                       SoxS32(input)),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NamedOutput,
+    ::testing::Values(NamedCase{{Maker::Sox, 24, 1, 48000, 1}, "", ""},
+                      NamedCase{{Maker::Ffmpeg, 16, 6, 48000, 1}, "", ""},
+                      NamedCase{{Maker::Sox, 8, 1, 8000, 1},
+                                "only 16-bit and packed 24-bit samples can be converted",
+                                "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"}),
+    [](const auto& info) { return Describe(info.param.spec); });
+
+// --- -y and a run that is refused -----------------------------------------------------------
+
+struct RefusedRunCase {
+    const char* name;
+    // Writes the input at `in`; returns the options before "-y -o OUT IN".
+    std::function<std::vector<std::string>(const std::string& in)> prepare;
+    const char* reason;  // part of the stderr line
+};
+
+void PrintTo(const RefusedRunCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes Stereo16Header(uint32_t dataSize) {
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(dataSize + 36)
+        .Id("WAVE")
+        .Chunk("fmt ", kit::FmtPayload({.channels = 2, .rate = 48000, .bits = 16}))
+        .Id("data")
+        .U32(dataSize)
+        .bytes;
+}
+
+std::vector<RefusedRunCase> RefusedRuns() {
+    auto noise = [](const std::string& in) { MakeNoise({Maker::Sox, 16, 2, 44100, 1}, in); };
+    return {
+        {"LimitNotANumber",
+         [=](const std::string& in) {
+             noise(in);
+             return std::vector<std::string>{"-t", "abc"};
+         },
+         "'abc' is not a valid floating point value"},
+        {"NoDataChunk",
+         [](const std::string& in) {
+             WriteFile(in, ByteWriter{}
+                               .Id("RIFF")
+                               .U32(40)
+                               .Id("WAVE")
+                               .Chunk("fmt ", kit::FmtPayload({.channels = 2, .bits = 16}))
+                               .Chunk("LIST", Bytes(8, 'x'))
+                               .bytes);
+             return std::vector<std::string>{};
+         },
+         "no data chunk found"},
+        {"ThirtyTwoBitSamples",
+         [](const std::string& in) {
+             MakeNoise({Maker::Sox, 32, 2, 44100, 0.5}, in);
+             return std::vector<std::string>{};
+         },
+         "only 16-bit and packed 24-bit samples can be converted"},
+        {"FourChannelsFromMono",
+         [](const std::string& in) {
+             MakeNoise({Maker::Sox, 16, 1, 44100, 0.5}, in);
+             return std::vector<std::string>{"-4"};
+         },
+         "the four-channel conversion takes stereo input only"},
+        {"PastFourGiB",
+         [](const std::string& in) {
+             // 2.25 GiB of 16-bit samples widen to 4.5 GiB; the file is sparse.
+             const uint32_t dataSize = 0x90000000u;
+             WriteFile(in, Stereo16Header(dataSize));
+             EXPECT_EQ(::truncate(in.c_str(), 44 + static_cast<off_t>(dataSize)), 0);
+             return std::vector<std::string>{};
+         },
+         "would pass the 4 GiB that a WAV file can hold"},
+    };
+}
+
+class YesAndARefusal : public ::testing::TestWithParam<RefusedRunCase> {};
+
+TEST_P(YesAndARefusal, LeavesTheExistingOutputAsItIs) {
+    const RefusedRunCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    const Bytes kept = kit::PatternBytes(1000);
+    WriteFile(output, kept);
+    std::vector<std::string> args = c.prepare(input);
+    args.insert(args.end(), {"-y", "-o", output, input});
+
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(HasLine(r.out, "ファイルの削除に失敗しました。エラー")) << r.out;
+    ASSERT_TRUE(Exists(output)) << "the existing output was deleted";
+    EXPECT_TRUE(ReadFile(output) == kept) << "the existing output changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, YesAndARefusal, ::testing::ValuesIn(RefusedRuns()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,133 @@
+// Standard input as INPUT and standard output after -o: the bytes of the file conversion,
+// streamed as they come; and a standard output that nobody reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "CliHarness.h"
+
+namespace cli_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+
+struct Conversion {
+    const char* name;
+    NoiseSpec spec;
+    std::vector<std::string> options;
+};
+
+enum class Ends { StdinToFile, FileToStdout, StdinToStdout };
+
+const Conversion kConversions[] = {
+    {"Sox24", {Maker::Sox, 24, 2, 48000, 2.5}, {}},
+    // ffmpeg puts a LIST chunk before the data.
+    {"Ffmpeg16FourChannelMonoInverted",
+     {Maker::Ffmpeg, 16, 2, 44100, 2.5},
+     {"-4", "--ch34", "mono-inverted"}},
+    {"Sox24FourChannelLimit", {Maker::Sox, 24, 2, 48000, 2.5}, {"-4", "--zero-ch12", "-t", "1"}},
+    {"Ffmpeg24Limit", {Maker::Ffmpeg, 24, 2, 48000, 2.5}, {"-t", "1"}},
+};
+
+class StreamEnds : public ::testing::TestWithParam<std::tuple<Conversion, Ends>> {};
+
+TEST_P(StreamEnds, GiveTheBytesOfTheFileConversion) {
+    const auto& [conversion, ends] = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise(conversion.spec, input);
+    std::vector<std::string> args = conversion.options;
+    args.insert(args.end(), {"-o", dir.File("file.wav"), input});
+    const RunResult reference = RunCli(args);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const Bytes expected = ReadFile(dir.File("file.wav"));
+
+    const bool fromStdin = ends != Ends::FileToStdout;
+    const bool toStdout = ends != Ends::StdinToFile;
+    const std::string output = dir.File("stream.wav");
+    args = conversion.options;
+    args.insert(args.end(), {"-o", toStdout ? "-" : output, fromStdin ? "-" : input});
+    PipedCli cli(args);
+    if (fromStdin) cli.Feed(ReadFile(input));
+    const RunResult r = cli.Finish();
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const Bytes got = toStdout ? Bytes(r.out.begin(), r.out.end()) : ReadFile(output);
+    EXPECT_EQ(Mismatch(got, expected), "");
+    // With the WAV on stdout the log goes to stderr; no warning either way.
+    EXPECT_TRUE(HasLine(toStdout ? r.err : r.out, kFinishedLine)) << r.out << r.err;
+    EXPECT_EQ(r.err.find(": warning: "), std::string::npos) << r.err;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Conversion, Ends>>& info) {
+    const char* const ends[] = {"StdinToFile", "FileToStdout", "StdinToStdout"};
+    return std::string(std::get<0>(info.param).name) + "_" +
+           ends[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamEnds,
+                         ::testing::Combine(::testing::ValuesIn(kConversions),
+                                            ::testing::Values(Ends::StdinToFile, Ends::FileToStdout,
+                                                              Ends::StdinToStdout)),
+                         CaseName);
+
+// A slow writer: the first blocks come out while the input has not all been written, and
+// the whole is the file conversion's bytes all the same.
+TEST(Streaming, OutputStartsBeforeTheInputEnds) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
+    ASSERT_EQ(RunCli({"-o", dir.File("file.wav"), input}).exitCode, 0);
+    const Bytes expected = ReadFile(dir.File("file.wav"));
+    const Bytes wav = ReadFile(input);
+    const size_t inputBlock = 32768 * 6, outputBlock = 32768 * 8;
+
+    PipedCli cli({"-q", "-o", "-", "-"});
+    const size_t firstPart = 80 + 3 * inputBlock;  // sox's 24-bit header, three blocks
+    std::promise<void> go;
+    cli.Feed(Bytes(wav.begin(), wav.begin() + firstPart), go.get_future().share(),
+             Bytes(wav.begin() + firstPart, wav.end()));
+    const std::string& early = cli.ReadOutput(46 + 2 * outputBlock, 10s);
+    EXPECT_GE(early.size(), 46 + 2 * outputBlock) << "no output before the input's end";
+    go.set_value();
+    const RunResult r = cli.Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Mismatch(Bytes(r.out.begin(), r.out.end()), expected), "");
+}
+
+// --- Nobody reads standard output -----------------------------------------------------------
+
+TEST(ClosedStdout, EndsTheLogButNotTheConversion) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 2}, input);
+    RunOptions options;
+    options.stdoutClosed = true;
+    const RunResult r = RunCli({"-o", dir.File("out.wav"), input}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err.find("write error"), std::string::npos) << r.err;
+    const Bytes file = ReadFile(dir.File("out.wav"));
+    ExpectOutputHeader(file, 2, 48000);
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()),
+                       SoxS32(input)),
+              "");
+}
+
+TEST(ClosedStdout, FailsAConversionToStdoutWithTheReason) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 2}, input);
+    RunOptions options;
+    options.stdoutClosed = true;
+    const RunResult r = RunCli({"-o", "-", input}, options);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_NE(r.err.find("s32conv-cli: standard output: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": Broken pipe"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,131 @@
+// SIGINT and SIGTERM half way through a conversion: the run ends after the block in
+// progress with a valid WAV of the blocks so far, says how much was converted, and exits
+// with 128 + the signal. The input comes through a pipe, so that the signal surely lands
+// half way: the test holds the rest of it back until the signal is sent.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "CliHarness.h"
+
+namespace cli_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kInputBlock = 32768 * 6, kOutputBlock = 32768 * 8;
+constexpr size_t kSoxHeader = 80;  // sox's 24-bit header: extensible fmt and fact chunks
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool toStdout;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+off_t SizeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+std::string Seconds(size_t frames) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frames) / 48000);
+    return text;
+}
+
+class StopSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(StopSignal, EndsAfterTheBlockInProgress) {
+    const SignalCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
+    const Bytes wav = ReadFile(input);
+    const Bytes peer = SoxS32(input);
+
+    PipedCli cli({"-o", c.toStdout ? "-" : output, "-"});
+    const size_t firstPart = kSoxHeader + 3 * kInputBlock;
+    std::promise<void> go;
+    cli.Feed(Bytes(wav.begin(), wav.begin() + firstPart), go.get_future().share(),
+             Bytes(wav.begin() + firstPart, wav.end()));
+    // Three blocks converted; the tool waits for the fourth.
+    const size_t threeBlocks = 46 + 3 * kOutputBlock;
+    if (c.toStdout) {
+        ASSERT_GE(cli.ReadOutput(threeBlocks, 10s).size(), threeBlocks);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (SizeOf(output) < static_cast<off_t>(threeBlocks) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GE(SizeOf(output), static_cast<off_t>(threeBlocks));
+    }
+    ASSERT_EQ(::kill(cli.Pid(), c.signal), 0);
+    go.set_value();
+    const RunResult r = cli.Finish();
+
+    EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+    const Bytes file = c.toStdout ? Bytes(r.out.begin(), r.out.end()) : ReadFile(output);
+    ASSERT_GE(file.size(), 46u);
+    const size_t dataBytes = file.size() - std::min<size_t>(46, file.size());
+    // The block in progress when the signal came is the fourth, or the third if the signal
+    // came just before the look at it.
+    EXPECT_TRUE(dataBytes == 3 * kOutputBlock || dataBytes == 4 * kOutputBlock) << dataBytes;
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()),
+                       Bytes(peer.begin(), peer.begin() + std::min(dataBytes, peer.size()))),
+              "");
+    const std::string converted = Seconds(dataBytes / 8);
+    if (c.toStdout) {
+        // A pipe's header cannot be corrected: it promised the whole input.
+        EXPECT_EQ(Le32(file, 42), peer.size());
+        EXPECT_EQ(Le16(file, 22), 2);
+        EXPECT_EQ(Le32(file, 24), 48000u);
+        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: standard output: interrupted after " + converted +
+                                       " seconds were converted; its header promised 10.00"))
+            << r.err;
+    } else {
+        ExpectOutputHeader(file, 2, 48000);
+        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + output + ": interrupted after " + converted +
+                                       " seconds were converted; the output is a valid WAV "
+                                       "file of them"))
+            << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
+                                           SignalCase{"Terminate", SIGTERM, false},
+                                           SignalCase{"InterruptToStdout", SIGINT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second signal ends a run that cannot finish its block: here one that waits for input
+// that does not come.
+TEST(SecondSignal, EndsTheProgramAtOnce) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 2}, input);
+    const Bytes wav = ReadFile(input);
+    PipedCli cli({"-q", "-o", output, "-"});
+    ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kSoxHeader + kInputBlock / 2)));
+    // The output takes its name with its header: the conversion runs, the handlers are in.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!Exists(output) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(Exists(output));
+    ASSERT_EQ(::kill(cli.Pid(), SIGINT), 0);
+    std::this_thread::sleep_for(100ms);  // handled: a second one is not merged with it
+    ASSERT_EQ(::kill(cli.Pid(), SIGINT), 0);
+    // Had it lived on, closing its input would let it finish by itself.
+    const RunResult r = cli.Finish();
+    EXPECT_EQ(r.signal, SIGINT) << "exit " << r.exitCode << "\n" << r.err;
+}
+
+}  // namespace
+}  // namespace cli_test
