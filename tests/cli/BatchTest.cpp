@@ -13,14 +13,6 @@
 namespace cli_test {
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void Empty(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e);
 }
@@ -49,7 +41,8 @@ protected:
 
     std::map<std::string, Bytes> Outputs() {
         std::map<std::string, Bytes> files;
-        for (const std::string& name : Entries(outDir)) files[name] = ReadFile(outDir + "/" + name);
+        for (const std::string& name : kit::DirectoryEntries(outDir))
+            files[name] = ReadFile(outDir + "/" + name);
         return files;
     }
 
@@ -90,7 +83,8 @@ TEST_F(Batch, ConvertsEachAsIfAloneAndSumsUp) {
         ASSERT_TRUE(outputs.count(name)) << name;
         EXPECT_EQ(Mismatch(outputs.at(name), bytes), "") << name;
     }
-    EXPECT_EQ(Entries(dir.Path()).size(), 6u) << "something was written beside the inputs";
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()).size(), 6u)
+        << "something was written beside the inputs";
 }
 
 TEST_F(Batch, JobsAtOnceGiveTheFilesAndTheOutputOfJobsInTurn) {

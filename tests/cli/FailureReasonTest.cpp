@@ -27,14 +27,6 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A small tmpfs, unmounted again when the test ends.
 class SmallDisk {
 public:
@@ -87,7 +79,7 @@ TEST_P(SystemFailure, NamesTheOutputAndTheSystemsReason) {
         break;
     }
     const std::string output = folder + "/out.wav";
-    const std::vector<std::string> before = Entries(folder);
+    const std::vector<std::string> before = kit::DirectoryEntries(folder);
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-o", output, input});
 
@@ -100,7 +92,7 @@ TEST_P(SystemFailure, NamesTheOutputAndTheSystemsReason) {
     if (c.fault == Fault::UndeletableOutput) {
         // The failed output step ends the run: no conversion begins, nothing is written.
         EXPECT_EQ(r.out.find("read_size0="), std::string::npos) << r.out;
-        EXPECT_EQ(Entries(folder), before);
+        EXPECT_EQ(kit::DirectoryEntries(folder), before);
         EXPECT_TRUE(ReadFile(output) == (Bytes{'k', 'e', 'e', 'p'}));
     }
 }

@@ -33,13 +33,7 @@ std::vector<std::string> ErrorLines(const std::string& err) {
     return lines;
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using kit::DirectoryEntries;
 
 // --- Real files -------------------------------------------------------------------------
 

@@ -75,15 +75,7 @@ Bytes Pattern(size_t count) {
     return b;
 }
 
-// Each sample's bytes as the upper bytes of a 32-bit sample.
-Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample) {
-    const size_t count = samples.size() / bytesPerSample;
-    Bytes out(count * 4);
-    for (size_t i = 0; i < count; ++i)
-        std::copy_n(samples.begin() + i * bytesPerSample, bytesPerSample,
-                    out.begin() + i * 4 + (4 - bytesPerSample));
-    return out;
-}
+using kit::WidenedTo32;
 
 std::vector<std::string> SummaryLines(int bits) {
     return {"データサイズは、" + std::to_string(bits) + "ビットです。 ",
@@ -134,7 +126,8 @@ TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiB)
     const RunResult refused = RunCli({"-4", "-o", output4, input});
     EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
     EXPECT_TRUE(HasLine(refused.out, kTooLargeLine)) << refused.out;
-    EXPECT_NE(refused.err.find(output4 + ": would pass the 4 GiB"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(output4 + ": would pass the 4 GiB"), std::string::npos)
+        << refused.err;
     EXPECT_FALSE(Exists(output4));
 }
 

@@ -22,16 +22,6 @@ void ExpectFinished(const RunResult& r) {
     EXPECT_EQ(lines.back(), kFinishedLine) << r.out;
 }
 
-// Each sample of `bytes` bytes in `data` as the upper bytes of a 32-bit sample.
-Bytes Widen(const Bytes& data, int bytes) {
-    Bytes wide;
-    for (size_t i = 0; i + bytes <= data.size(); i += bytes) {
-        wide.insert(wide.end(), 4 - bytes, 0);
-        wide.insert(wide.end(), data.begin() + i, data.begin() + i + bytes);
-    }
-    return wide;
-}
-
 // --- The same-channel conversion ------------------------------------------------------------
 
 class SameChannel : public ::testing::TestWithParam<NoiseSpec> {};
@@ -51,7 +41,7 @@ TEST_P(SameChannel, PeersReadOurSamplesAsTheirOwnConversion) {
     const Bytes peer = SoxS32(input);
     const size_t frames = static_cast<size_t>(spec.seconds * spec.rate);
     ASSERT_EQ(peer.size(), frames * spec.channels * 4) << "sox read an unexpected length";
-    ASSERT_EQ(Mismatch(peer, Widen(DataChunk(ReadFile(input)), spec.bits / 8)), "")
+    ASSERT_EQ(Mismatch(peer, kit::WidenedTo32(DataChunk(ReadFile(input)), spec.bits / 8)), "")
         << "sox's widening is not the plain shift";
     EXPECT_EQ(Mismatch(ours, peer), "") << "our data chunk against sox -b 32";
     EXPECT_EQ(Mismatch(SoxS32(output), peer), "") << "sox reading our file";

@@ -14,16 +14,6 @@ using kit::ExpectOutputHeader;
 using kit::Le16;
 using kit::Le32;
 
-// Each sample's bytes as the upper bytes of a 32-bit sample.
-Bytes Widened(const Bytes& samples, size_t bytesPerSample) {
-    Bytes out;
-    for (size_t i = 0; i + bytesPerSample <= samples.size(); i += bytesPerSample) {
-        out.insert(out.end(), 4 - bytesPerSample, 0);
-        out.insert(out.end(), samples.begin() + i, samples.begin() + i + bytesPerSample);
-    }
-    return out;
-}
-
 class ConversionTest : public FormTest {
 protected:
     // Chooses `file` as input and `output` as output (through (2) when it is usable).
@@ -82,7 +72,7 @@ TEST_F(ConversionTest, WritesTheSamplesWithTheirOwnChannelCount) {
         const Bytes out = Read(output);
         ExpectOutputHeader(out, c.format.channels, c.format.rate);
         EXPECT_EQ(out.size(), 46 + c.outputBytes);
-        Bytes expected = Widened(samples, c.format.bits / 8);
+        Bytes expected = kit::WidenedTo32(samples, c.format.bits / 8);
         expected.resize(c.outputBytes);
         EXPECT_EQ(Bytes(out.begin() + 46, out.end()), expected);
         EXPECT_EQ((out.size() - 46) % (4u * c.format.channels), 0u) << "not whole frames";
@@ -114,7 +104,7 @@ TEST_F(ConversionTest, FourChannelsFromStereo) {
         ExpectOutputHeader(out, 4, c.format.rate);
         ASSERT_EQ(out.size(), 46 + c.frames * 16);
         // "STEREO" (no item picked) repeats the widened left and right samples.
-        const Bytes stereo = Widened(samples, c.format.bits / 8);
+        const Bytes stereo = kit::WidenedTo32(samples, c.format.bits / 8);
         for (size_t f = 0; f < c.frames; ++f) {
             const Bytes lr(stereo.begin() + 8 * f, stereo.begin() + 8 * f + 8);
             Bytes frame = lr;
@@ -135,7 +125,7 @@ TEST_F(ConversionTest, OnlyTheDataChunkIsConverted) {
     Prepare(file);
     Convert(false);
     const Bytes out = Read(output);
-    EXPECT_EQ(Bytes(out.begin() + 46, out.end()), Widened(samples, 3));
+    EXPECT_EQ(Bytes(out.begin() + 46, out.end()), kit::WidenedTo32(samples, 3));
 
     // A size field of 0 or 0xFFFFFFFF (as streaming writers leave it) means: to the end.
     for (uint32_t unknown : {0u, 0xFFFFFFFFu}) {

@@ -78,14 +78,14 @@ std::vector<HeaderCase> Cases() {
          56, true});
 
     // The chunk after fact is not data: the walk goes on from it and meets the end.
-    cases.push_back(
-        {"fact then another chunk",
-         riffWithFmt16().Id("fact").U32(4).U32(2).Id("LIST").U32(8).Raw(samples).bytes, true,
-         Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
-               kStereo16Fmt,
-               {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "LIST", "LIST", "8",
-                "error:head is not 'data' "}}),
-         64, false});
+    cases.push_back({"fact then another chunk",
+                     riffWithFmt16().Id("fact").U32(4).U32(2).Id("LIST").U32(8).Raw(samples).bytes,
+                     true,
+                     Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
+                           kStereo16Fmt,
+                           {"+sub chanck 2", "fact", "4", "warning: fact chanck has", "LIST",
+                            "LIST", "8", "error:head is not 'data' "}}),
+                     64, false});
 
     cases.push_back(
         {"LIST then data, found by the search",

@@ -22,15 +22,7 @@ constexpr uint32_t kDataBytes = 6 * 42000000;  // 42 million frames
 constexpr int64_t kFileLength = kSamplesAt + kDataBytes;
 constexpr size_t kTwoBlocks = 2 * 32768 * 6;  // what a 1-second limit converts at 48 kHz
 
-// Each sample's bytes as the upper bytes of a 32-bit sample.
-Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample) {
-    const size_t count = samples.size() / bytesPerSample;
-    Bytes out(count * 4);
-    for (size_t i = 0; i < count; ++i)
-        std::copy_n(samples.begin() + i * bytesPerSample, bytesPerSample,
-                    out.begin() + i * 4 + (4 - bytesPerSample));
-    return out;
-}
+using kit::WidenedTo32;
 
 class LargeFileTest : public FormTest {
 protected:

@@ -29,12 +29,8 @@ protected:
     }
     // The folder holds exactly these names: nothing temporary is left.
     void ExpectFolderHolds(std::vector<std::string> names) const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_))
-            found.push_back(entry.path().filename());
-        std::sort(found.begin(), found.end());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(found, names);
+        EXPECT_EQ(kit::DirectoryEntries(dir_), names);
     }
     size_t Questions() const {
         size_t n = 0;

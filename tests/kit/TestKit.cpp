@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -59,6 +60,23 @@ std::string Hex(const uint8_t* p, size_t n) {
         s += digits[p[i] & 15];
     }
     return s;
+}
+
+Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample) {
+    const size_t count = samples.size() / bytesPerSample;
+    Bytes out(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        std::copy_n(samples.begin() + static_cast<long>(i * bytesPerSample), bytesPerSample,
+                    out.begin() + static_cast<long>(i * 4 + (4 - bytesPerSample)));
+    return out;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 uint32_t Le32(const Bytes& b, size_t at) {

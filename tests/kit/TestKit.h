@@ -72,6 +72,13 @@ Bytes RandomBytes(size_t count, uint32_t seed);
 std::string Hex(const uint8_t* p, size_t n);
 inline std::string Hex(const Bytes& b) { return Hex(b.data(), b.size()); }
 
+// Each sample's bytes as the upper bytes of a 32-bit sample (a trailing partial one dropped):
+// what both conversions make of a sample.
+Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample);
+
+// The names in `dir`, sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
+
 // Little-endian fields; a value that runs past the end reads as 0xDEADBEEF / 0xBEEF.
 uint32_t Le32(const Bytes& b, size_t at);
 uint16_t Le16(const Bytes& b, size_t at);
