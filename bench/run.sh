@@ -64,6 +64,8 @@ declare -A times peaks
 timed() {
   local key=$1 t kib
   shift
+  # Every command writes a new file: truncating an old one would be timed too.
+  rm -f "$work"/out*.wav
   read -r t kib < <("$measure" "$@" 2>/dev/null | tail -n 1)
   times[$key]+="$t "
   [ "${peaks[$key]:-0}" -gt "$kib" ] || peaks[$key]=$kib
