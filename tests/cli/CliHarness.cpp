@@ -106,32 +106,33 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
         ::close(err[0]);
         return result;
     }
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = out[0] >= 0 ? 2 : 1;
-    char buffer[65536];
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
+    int pipes[2] = {out[0], err[0]};
+    while (pipes[0] >= 0 || pipes[1] >= 0)
+        if (!DrainPipes(pipes, result.out, result.err, -1)) break;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     RecordStatus(status, result);
     return result;
+}
+
+bool DrainPipes(int (&fds)[2], std::string& out, std::string& err, int timeoutMs) {
+    pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    const int ready = ::poll(polled, 2, timeoutMs);
+    if (ready < 0) return errno == EINTR;
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i] < 0 || polled[i].revents == 0) continue;
+        const ssize_t got = ::read(fds[i], buffer, sizeof buffer);
+        if (got > 0) {
+            sinks[i]->append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(fds[i]);
+            fds[i] = -1;
+        }
+    }
+    return true;
 }
 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {

@@ -45,6 +45,10 @@ struct RunOptions {
 // Runs argv[0] (a path) with the arguments that follow, waits for it and returns its
 // status and everything it wrote on stdout and stderr.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+// Waits up to `timeoutMs` (-1: for ever) for output on the open ones of `fds` (stdout and
+// stderr pipes; -1 for a closed one), appends what comes to `out` and `err`, and closes and
+// clears a pipe at its end. False when polling failed for another reason than a signal.
+bool DrainPipes(int (&fds)[2], std::string& out, std::string& err, int timeoutMs);
 // Runs s32conv-cli with `args`.
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options = {});
 // Starts s32conv-cli with `args`, stdout and stderr going nowhere; returns its pid.

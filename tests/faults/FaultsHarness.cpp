@@ -135,20 +135,10 @@ void CliRun::Resume() {
 
 // Reads what the pipes have, waiting at most `timeoutMs` for something to come.
 void CliRun::Drain(int timeoutMs) {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    std::string* sinks[2] = {&result_.out, &result_.err};
-    char buffer[65536];
-    if (::poll(fds, 2, timeoutMs) <= 0) return;
-    for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (got > 0) {
-            sinks[i]->append(buffer, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            ::close(fds[i].fd);
-            (i == 0 ? out_ : err_) = -1;
-        }
-    }
+    int pipes[2] = {out_, err_};
+    cli_test::DrainPipes(pipes, result_.out, result_.err, timeoutMs);
+    out_ = pipes[0];
+    err_ = pipes[1];
 }
 
 RunResult CliRun::Finish(std::chrono::milliseconds deadline) {
