@@ -94,13 +94,7 @@ std::vector<RefusedRunCase> RefusedRuns() {
          "'abc' is not a valid floating point value"},
         {"NoDataChunk",
          [](const std::string& in) {
-             WriteFile(in, ByteWriter{}
-                               .Id("RIFF")
-                               .U32(40)
-                               .Id("WAVE")
-                               .Chunk("fmt ", kit::FmtPayload({.channels = 2, .bits = 16}))
-                               .Chunk("LIST", Bytes(8, 'x'))
-                               .bytes);
+             WriteFile(in, kit::WavWithoutDataChunk());
              return std::vector<std::string>{};
          },
          "no data chunk found"},

@@ -44,13 +44,7 @@ std::vector<RefusalCase> Cases() {
          "no fmt chunk found: not a WAV file", false, "error:head is not fmt "},
         {"no data chunk",
          [](const TempDir&, const std::string& in) {
-             WriteFile(in, ByteWriter{}
-                               .Id("RIFF")
-                               .U32(40)
-                               .Id("WAVE")
-                               .Chunk("fmt ", kit::FmtPayload({.channels = 2, .bits = 16}))
-                               .Chunk("LIST", Bytes(8, 'x'))
-                               .bytes);
+             WriteFile(in, kit::WavWithoutDataChunk());
              return std::vector<std::string>{in};
          },
          "no data chunk found", false, "データチャンクが見つかりません。エラー"},

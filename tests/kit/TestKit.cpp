@@ -34,6 +34,16 @@ Bytes PlainWav(const Format& f, const Bytes& samples) {
         .bytes;
 }
 
+Bytes WavWithoutDataChunk() {
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(40)
+        .Id("WAVE")
+        .Chunk("fmt ", FmtPayload({.channels = 2, .bits = 16}))
+        .Chunk("LIST", Bytes(8, 'x'))
+        .bytes;
+}
+
 Bytes PatternBytes(size_t count, uint32_t seed) {
     Bytes bytes(count);
     uint32_t x = seed * 2654435761u + 12345;

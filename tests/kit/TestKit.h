@@ -64,6 +64,8 @@ struct Format {
 Bytes FmtPayload(const Format& f);
 // "RIFF", size, "WAVE", "fmt " 16, the payload, "data", size, then the samples.
 Bytes PlainWav(const Format& f, const Bytes& samples);
+// A 16-bit stereo WAV whose fmt chunk is followed by a LIST chunk and nothing else.
+Bytes WavWithoutDataChunk();
 // `count` bytes of a repeating, non-trivial pattern.
 Bytes PatternBytes(size_t count, uint32_t seed = 1);
 // `count` bytes from a seeded random generator.
