@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the named Debian packages that are not installed yet, with apt-get (as root, or
 # through sudo). Usage: scripts/install-packages.sh PACKAGE...
+# Waits for the package lock when another install (a second setup, say) holds it.
 set -euo pipefail
 
 missing=()
@@ -15,5 +16,5 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Run as root, or install sudo, to install: ${missing[*]}" >&2; exit 1; }
   sudo="sudo"
 fi
-$sudo apt-get update -qq </dev/null
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" </dev/null
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq </dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" </dev/null

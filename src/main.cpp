@@ -1,5 +1,5 @@
 // The window program: creates the main form on the Qt window system and runs it.
-#include "Main1.h"
+#include "form/Main1.h"
 #include "vcl/qt/QtWindowSystem.h"
 
 int main() {

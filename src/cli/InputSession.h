@@ -8,7 +8,7 @@
 
 #include "CliOptions.h"
 #include "Console.h"
-#include "Main1.h"
+#include "form/Main1.h"
 #include "Reasons.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 

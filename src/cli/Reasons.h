@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Outcome.h"
+#include "run/Outcome.h"
 
 enum class Verdict { Converted, Refused, Failed };
 

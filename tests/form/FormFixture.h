@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Main1.h"
+#include "form/Main1.h"
 #include "TestKit.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "FuzzFiles.h"
-#include "Main1.h"
+#include "form/Main1.h"
 #include "OutputWavCheck.h"
 #include "vcl/Windows.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"

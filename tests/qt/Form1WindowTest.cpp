@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "Main1.h"
+#include "form/Main1.h"
 #include "ModalWatcher.h"
 #include "TestKit.h"
 #include "vcl/qt/QtWindowSystem.h"

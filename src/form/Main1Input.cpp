@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "InputFormat.h"
-#include "Main1.h"
-#include "Main1Io.h"
+#include "run/InputFormat.h"
+#include "form/Main1.h"
+#include "run/FileIo.h"
 
 using vcl::IntToStr;
 

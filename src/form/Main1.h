@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Outcome.h"
+#include "run/Outcome.h"
 #include "vcl/Forms.h"
 
 using vcl::TButton;

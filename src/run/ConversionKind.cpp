@@ -1,4 +1,4 @@
-#include "ConversionKind.h"
+#include "run/ConversionKind.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "InputFormat.h"
+#include "run/InputFormat.h"
 
 int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit) {
     if (channel < 1) return 0;

@@ -1,7 +1,7 @@
 // The form's construction and the exit button.
-#include "Main1.h"
+#include "form/Main1.h"
 
-#include "Main1Layout.h"
+#include "form/Main1Layout.h"
 #include "vcl/Windows.h"
 
 TForm1* Form1 = nullptr;

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ConversionKind.h"
-#include "InputFormat.h"
-#include "Main1.h"
-#include "Main1Io.h"
-#include "OutputTarget.h"
+#include "run/ConversionKind.h"
+#include "run/InputFormat.h"
+#include "form/Main1.h"
+#include "run/FileIo.h"
+#include "run/OutputTarget.h"
 #include "conv/OutputHeader.h"
 #include "vcl/Windows.h"
 #include "wav/HeaderReader.h"

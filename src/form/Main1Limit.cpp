@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Main1.h"
+#include "form/Main1.h"
 
 void TForm1::ReadLengthLimit() {
     if (!CheckBox1->Checked()) {

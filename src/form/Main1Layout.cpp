@@ -1,4 +1,4 @@
-#include "Main1Layout.h"
+#include "form/Main1Layout.h"
 
 #include "conv/Ch34Modes.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Main1.h"
-#include "Main1Io.h"
+#include "form/Main1.h"
+#include "run/FileIo.h"
 #include "wav/HeaderReader.h"
 
 void TForm1::ResetStreamFields() {

@@ -1,4 +1,4 @@
-#include "Outcome.h"
+#include "run/Outcome.h"
 
 const char* LogLine(Outcome outcome) {
     switch (outcome) {

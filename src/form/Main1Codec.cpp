@@ -1,5 +1,5 @@
 // The sample codec as methods of the form.
-#include "Main1.h"
+#include "form/Main1.h"
 #include "conv/SampleCodec.h"
 
 double TForm1::Sample24ToReal(const uint8_t* src) { return conv::Sample24ToReal(src); }

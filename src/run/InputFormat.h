@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Outcome.h"
+#include "run/Outcome.h"
 
 // Bytes per sample of a format the conversions take: 3 for packed 24-bit samples, 2 for
 // 16-bit samples, 0 for anything else. The block align per channel decides the packing

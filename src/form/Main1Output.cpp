@@ -1,9 +1,9 @@
 // Choosing the output file.
 #include <cerrno>
 
-#include "Main1.h"
-#include "Main1Io.h"
-#include "OutputTarget.h"
+#include "form/Main1.h"
+#include "run/FileIo.h"
+#include "run/OutputTarget.h"
 #include "vcl/Windows.h"
 
 void TForm1::Button2Click(TObject* /*Sender*/) { SelectOutput(); }

@@ -1,4 +1,4 @@
-#include "OutputTarget.h"
+#include "run/OutputTarget.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "Main1Io.h"
+#include "run/FileIo.h"
 
 namespace {
 

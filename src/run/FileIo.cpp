@@ -1,4 +1,4 @@
-#include "Main1Io.h"
+#include "run/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

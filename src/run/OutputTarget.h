@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Outcome.h"
+#include "run/Outcome.h"
 #include "conv/OutputHeader.h"
 
 // Which file a name leads to. The change time tells a file from a new one that got the
