@@ -29,6 +29,8 @@ void Install() {
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit is a write error like a full disk, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 const volatile std::sig_atomic_t* StopRequest() { return &stopSignal; }

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "run/Outcome.h"
+#include "run/RunBlocks.h"
+#include "run/RunPlan.h"
 #include "vcl/Forms.h"
 
 using vcl::TButton;
@@ -27,27 +29,7 @@ using vcl::TSaveDialog;
 
 class ConversionKind;
 class OutputFile;
-namespace wav {
-class ByteSource;
-}
-
-// What the last conversion run did, for the command line's warnings and summaries.
-struct ConversionStats {
-    int32_t freq = 0;
-    int16_t outChannels = 0;
-    // The sample bytes the header promised (the data chunk's or ds64's size), -1 when it
-    // promised none (a size of 0 or 0xFFFFFFFF).
-    int64_t claimedBytes = -1;
-    // The bytes after the first sample byte when the run began; -1 for a stream.
-    int64_t availableBytes = -1;
-    int64_t plannedBytes = 0;  // the bytes the run set out to read
-    int64_t bytesRead = 0;
-    int64_t framesWritten = 0;     // output frames
-    bool inputEndedEarly = false;  // the input ended before plannedBytes were read
-    double SecondsWritten() const {
-        return freq > 0 ? static_cast<double>(framesWritten) / freq : 0;
-    }
-};
+class OutputTarget;
 
 class TForm1 : public vcl::TForm {
 public:
@@ -129,16 +111,16 @@ public:
 private:
     void ResetStreamFields();
     void CloseInput();
-    // The refusals of a run that the fields and the controls decide, and its sizes.
-    struct RunPlan;
-    StepResult PlanRun(const ConversionKind& kind, int64_t available, int32_t frameLimit,
-                       RunPlan& plan) const;
+    // What the last header read found, as a run plans with it.
+    StreamFacts Facts() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
     int32_t LimitFrames(float& seconds) const;
     StepResult RunConversion(const ConversionKind& kind);
+    // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
+    StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
     // Creates the output under SaveDialog1's name: asks before replacing a file and never
     // replaces the input, a device, or a file another run is writing.
-    StepResult CreateOutput(OutputFile& file, int16_t outChannels);
+    StepResult CreateOutput(OutputFile& file, const RunPlan& plan);
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     StepResult Report(StepResult result);
 

@@ -70,9 +70,11 @@ OutputFile::~OutputFile() {
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
 }
 
-StepResult OutputFile::Create(const std::string& name, const conv::OutputHeaderBytes& header) {
+StepResult OutputFile::Create(const std::string& name, const OutputLayout& layout,
+                              const OutputFormat& format) {
     name_ = name;
-    header_ = header;
+    layout_ = &layout;
+    layout.WriteHeader(header_.data(), format, 0, 0);
     std::random_device random;
     for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
         const std::string temporary = TemporaryNameFor(name, random());
@@ -85,7 +87,8 @@ StepResult OutputFile::Create(const std::string& name, const conv::OutputHeaderB
     if (fd_ < 0) return {Outcome::OutputNotOpened, EEXIST};
     // Held until the run ends, across the rename: the mark of a run in progress.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return {Outcome::OutputNotOpened, errno};
-    if (!WriteFully(fd_, header.data(), header.size())) return {Outcome::WriteFailed, errno};
+    if (!WriteFully(fd_, header_.data(), layout.HeaderBytes()))
+        return {Outcome::WriteFailed, errno};
     return {};
 }
 
@@ -159,19 +162,20 @@ StepResult OutputFile::Append(const uint8_t* bytes, size_t count) {
     return {};
 }
 
-StepResult OutputFile::SetDataBytes(uint32_t dataBytes) {
-    conv::SetDataBytes(header_, dataBytes);
-    // Bytes 4 to 45 hold both sizes: one write, so they never disagree.
-    constexpr size_t kFrom = conv::kRiffSizeOffset;
-    constexpr size_t kCount = conv::kOutputHeaderBytes - kFrom;
-    const ssize_t put = ::pwrite(fd_, header_.data() + kFrom, kCount, kFrom);
-    if (put != static_cast<ssize_t>(kCount)) return {Outcome::SeekFailed, put < 0 ? errno : EIO};
+StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
+    layout_->SetSizes(header_.data(), dataBytes, frames);
+    // Every size field in one write, so that they never disagree.
+    const OutputLayout::Span sizes = layout_->SizeFields();
+    const ssize_t put =
+        ::pwrite(fd_, header_.data() + sizes.offset, sizes.count, static_cast<off_t>(sizes.offset));
+    if (put != static_cast<ssize_t>(sizes.count))
+        return {Outcome::SeekFailed, put < 0 ? errno : EIO};
     return {};
 }
 
-void OutputFile::Restore(uint32_t validDataBytes) {
-    (void)!::ftruncate(fd_, conv::kOutputHeaderBytes + static_cast<off_t>(validDataBytes));
-    (void)SetDataBytes(validDataBytes);
+void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
+    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + validDataBytes));
+    (void)SetDataBytes(validDataBytes, frames);
 }
 
 StepResult OutputFile::Finish() {
@@ -185,8 +189,11 @@ StepResult OutputFile::Finish() {
     return {};
 }
 
-StepResult OutputStream::Begin(const conv::OutputHeaderBytes& header) {
-    return Append(header.data(), header.size());
+StepResult OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
+                               uint64_t plannedDataBytes, uint64_t plannedFrames) {
+    OutputLayout::HeaderBuffer header{};
+    layout.WriteHeader(header.data(), format, plannedDataBytes, plannedFrames);
+    return Append(header.data(), layout.HeaderBytes());
 }
 
 StepResult OutputStream::Append(const uint8_t* bytes, size_t count) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "run/Outcome.h"
-#include "conv/OutputHeader.h"
+#include "run/OutputLayout.h"
 
 // Which file a name leads to. The change time tells a file from a new one that got the
 // number of a removed one.
@@ -41,10 +41,11 @@ public:
     virtual ~OutputTarget() = default;
     // Appends the samples of one block.
     virtual StepResult Append(const uint8_t* bytes, size_t count) = 0;
-    // Makes the header describe `dataBytes` of samples (both size fields in one write).
-    virtual StepResult SetDataBytes(uint32_t dataBytes) = 0;
+    // Makes the header describe `dataBytes` of samples in `frames` frames (every size
+    // field in one write).
+    virtual StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
     // After a failure: back to the last state whose sizes the header describes.
-    virtual void Restore(uint32_t validDataBytes) = 0;
+    virtual void Restore(uint64_t validDataBytes, uint64_t frames) = 0;
     // Ends the run: the file still has its name, and closes without error.
     virtual StepResult Finish() = 0;
 };
@@ -57,16 +58,18 @@ class OutputFile : public OutputTarget {
 public:
     ~OutputFile() override;
 
-    // Creates the temporary file next to `name` and writes `header`.
-    StepResult Create(const std::string& name, const conv::OutputHeaderBytes& header);
+    // Creates the temporary file next to `name` and writes the header of `layout` for no
+    // samples yet.
+    StepResult Create(const std::string& name, const OutputLayout& layout,
+                      const OutputFormat& format);
     // Gives the file the name. `agreed` is the file the user agreed to replace, if any.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
     // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask).
     StepResult Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
 
     StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint32_t dataBytes) override;
-    void Restore(uint32_t validDataBytes) override;
+    StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
+    void Restore(uint64_t validDataBytes, uint64_t frames) override;
     StepResult Finish() override;
 
 private:
@@ -77,7 +80,8 @@ private:
     std::string name_;
     std::string temporaryName_;  // empty once the file has its name
     int fd_ = -1;
-    conv::OutputHeaderBytes header_{};
+    const OutputLayout* layout_ = &RiffLayout();
+    OutputLayout::HeaderBuffer header_{};
 };
 
 // A descriptor that cannot seek (a pipe): the header is written once with the sizes the
@@ -85,10 +89,12 @@ private:
 class OutputStream : public OutputTarget {
 public:
     explicit OutputStream(int fd) : fd_(fd) {}
-    StepResult Begin(const conv::OutputHeaderBytes& header);
+    // Writes the header of `layout` for the samples the run plans to write.
+    StepResult Begin(const OutputLayout& layout, const OutputFormat& format,
+                     uint64_t plannedDataBytes, uint64_t plannedFrames);
     StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint32_t) override { return {}; }
-    void Restore(uint32_t) override {}
+    StepResult SetDataBytes(uint64_t, uint64_t) override { return {}; }
+    void Restore(uint64_t, uint64_t) override {}
     StepResult Finish() override { return {}; }
 
 private:

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "ByteHelpers.h"
-#include "conv/OutputHeader.h"
+#include "TestKit.h"
+#include "run/OutputLayout.h"
 
 namespace {
 
-using conv::OutputWavHeader;
-using conv_test::Hex;
+using kit::Hex;
 
-uint32_t Read32(const conv::OutputHeaderBytes& h, int at) {
+uint32_t Read32(const std::vector<uint8_t>& h, int at) {
     return uint32_t{h[at]} | (uint32_t{h[at + 1]} << 8) | (uint32_t{h[at + 2]} << 16) |
            (uint32_t{h[at + 3]} << 24);
 }
 
-uint16_t Read16(const conv::OutputHeaderBytes& h, int at) {
+uint16_t Read16(const std::vector<uint8_t>& h, int at) {
     return static_cast<uint16_t>(h[at] | (h[at + 1] << 8));
 }
 
@@ -36,14 +35,14 @@ TEST(OutputWavHeader, FormatFieldsFollowTheChannelCount) {
         {2, 48000, 1024, 384000, 8},
         {4, 48000, 4096, 768000, 16},
         {2, 44100, 0, 352800, 8},
-        {4, 192000, static_cast<uint32_t>(conv::kMaxDataBytes), 3072000, 16},
+        {4, 192000, static_cast<uint32_t>(kMaxRiffDataBytes), 3072000, 16},
         // The byte rate passes 32 bits; the field keeps its low 32 bits.
         {4, 0x7FFFFFFF, 16, 0xFFFFFFF0u, 16},
     };
     for (const Case& c : cases) {
         const auto h = OutputWavHeader(c.channels, c.freq, c.dataBytes);
         SCOPED_TRACE(Hex(h.data(), h.size()));
-        EXPECT_EQ(Read32(h, conv::kRiffSizeOffset), c.dataBytes + 38);
+        EXPECT_EQ(Read32(h, kRiffSizeOffset), c.dataBytes + 38);
         EXPECT_EQ(Read32(h, 16), 18u);
         EXPECT_EQ(Read16(h, 20), 1);
         EXPECT_EQ(Read16(h, 22), c.channels);
@@ -52,14 +51,9 @@ TEST(OutputWavHeader, FormatFieldsFollowTheChannelCount) {
         EXPECT_EQ(Read16(h, 32), c.blockAlign);
         EXPECT_EQ(Read16(h, 34), 32);
         EXPECT_EQ(Read16(h, 36), 0);
-        EXPECT_EQ(Read32(h, conv::kDataSizeOffset), c.dataBytes);
+        EXPECT_EQ(Read32(h, kDataSizeOffset), c.dataBytes);
         EXPECT_EQ(std::string(h.begin() + 38, h.begin() + 42), "data");
     }
-}
-
-TEST(LittleEndian32, LowByteFirst) {
-    EXPECT_EQ(Hex(conv::LittleEndian32(0x12345678).data(), 4), "78 56 34 12");
-    EXPECT_EQ(Hex(conv::LittleEndian32(0xFFFFFFFFu).data(), 4), "FF FF FF FF");
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// How an output file's header is laid out: its bytes for an amount of samples, and which of
+// them change as the samples grow, so that one write after every block keeps the header
+// true. One layout per container; today the 46-byte RIFF header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What the header says of the samples besides their amount.
+struct OutputFormat {
+    int16_t outChannels = 0;
+    int32_t freq = 0;
+};
+
+class OutputLayout {
+public:
+    // Room for the header of every layout.
+    static constexpr size_t kMaxHeaderBytes = 96;
+    using HeaderBuffer = std::array<uint8_t, kMaxHeaderBytes>;
+    // Where the size fields stand: the one range of the header that changes.
+    struct Span {
+        size_t offset = 0;
+        size_t count = 0;
+    };
+
+    virtual ~OutputLayout() = default;
+    virtual size_t HeaderBytes() const = 0;
+    // The most sample bytes the size fields can describe.
+    virtual uint64_t MaxDataBytes() const = 0;
+    virtual Span SizeFields() const = 0;
+    // Writes the whole header for `dataBytes` of samples in `frames` frames.
+    virtual void WriteHeader(uint8_t* header, const OutputFormat& format, uint64_t dataBytes,
+                             uint64_t frames) const = 0;
+    // Sets only the size fields of a header that WriteHeader wrote.
+    virtual void SetSizes(uint8_t* header, uint64_t dataBytes, uint64_t frames) const = 0;
+};
+
+// RIFF/WAVE: "RIFF", its 32-bit size, "WAVE", an 18-byte PCM fmt chunk, "data" and its
+// 32-bit size; 46 bytes. The sizes stand in bytes 4 to 45 (the fmt chunk between them is
+// rewritten with the same bytes, so that both sizes change in one write).
+const OutputLayout& RiffLayout();
+
+constexpr size_t kRiffHeaderBytes = 46;
+constexpr size_t kRiffSizeOffset = 4;
+constexpr size_t kDataSizeOffset = 42;
+// What the RIFF size counts besides the samples: "WAVE", the fmt chunk (8 + 18), "data" + size.
+constexpr uint32_t kRiffSizeOverhead = 38;
+// The largest sample data the two 32-bit size fields can describe.
+constexpr uint64_t kMaxRiffDataBytes = 0xFFFFFFFFull - kRiffSizeOverhead;
+
+// The RIFF header for `dataBytes` bytes of 32-bit samples (dataBytes <= kMaxRiffDataBytes).
+std::vector<uint8_t> OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes);

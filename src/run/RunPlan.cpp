@@ -1,0 +1,61 @@
+#include "run/RunPlan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "run/InputFormat.h"
+#include "wav/HeaderReader.h"
+
+int64_t BytesAfter(int fd, int64_t start) {
+    if (fd < 0) return kUnknownLength;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return -1;
+    return std::max<int64_t>(0, info.st_size - start);
+}
+
+int64_t RunPlan::PlannedDataBytes() const {
+    return kind.OutputBytes(bytesToConvert, inSampleBytes, channel);
+}
+
+StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+                   int32_t frameLimit, RunPlan& plan) {
+    const Outcome verdict = ConversionVerdict(kind.FourChannel(), facts.dataChunkFound,
+                                              facts.channel, facts.nblock, facts.nbit);
+    if (verdict != Outcome::Done) return {verdict};
+    plan.kind = kind;
+    plan.format = {kind.OutChannels(facts.channel), facts.freq};
+    plan.channel = facts.channel;
+    plan.inSampleBytes = InputSampleBytes(facts.channel, facts.nblock, facts.nbit);
+    plan.sampleDataStart = facts.sampleDataStart;
+    plan.limitFrames = frameLimit;
+
+    wav::Header sizes;
+    sizes.dataSize = facts.dataSize;
+    sizes.ds64DataSize = facts.ds64DataSize;
+    plan.bytesLeft = wav::SampleDataBytes(sizes, available);
+    if (facts.ds64DataSize && facts.dataSize == 0xFFFFFFFFu)
+        plan.claimedBytes = static_cast<int64_t>(*facts.ds64DataSize);
+    else if (facts.dataSize != 0 && facts.dataSize != 0xFFFFFFFFu)
+        plan.claimedBytes = facts.dataSize;
+
+    plan.framesPerBlock = kBlockOutputBytes / (facts.channel * 4);
+    plan.read_size0 = plan.framesPerBlock * facts.channel * plan.inSampleBytes;
+    // The limit is tested after whole blocks: the run ends after the first block that
+    // takes the frames written past it.
+    plan.bytesToConvert = plan.bytesLeft;
+    if (frameLimit > 0)
+        plan.bytesToConvert = std::min<int64_t>(
+            plan.bytesLeft,
+            (static_cast<int64_t>(frameLimit) / plan.framesPerBlock + 1) * plan.read_size0);
+    const auto maxData = static_cast<int64_t>(plan.layout->MaxDataBytes());
+    if (kind.OutputBytes(plan.bytesToConvert, plan.inSampleBytes, facts.channel) > maxData) {
+        if (available != kUnknownLength) return {Outcome::OutputTooLarge};
+        // A stream of unknown length is converted as far as a WAV file can describe.
+        const int64_t perBlock =
+            kind.OutputBytes(plan.read_size0, plan.inSampleBytes, facts.channel);
+        plan.bytesToConvert = maxData / perBlock * plan.read_size0;
+        plan.bytesLeft = plan.bytesToConvert;
+    }
+    return {};
+}

@@ -1,0 +1,56 @@
+// What a conversion run will do, decided before anything is written: whether the input
+// converts at all, the block size, how many sample bytes it reads, and the output's format
+// and layout. Everything that can refuse a run refuses here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "run/ConversionKind.h"
+#include "run/Outcome.h"
+#include "run/OutputLayout.h"
+
+// What the header reader found that a run needs.
+struct StreamFacts {
+    int32_t freq = 0;
+    int16_t channel = 0;
+    int16_t nblock = 0;
+    int16_t nbit = 0;
+    bool dataChunkFound = false;
+    uint32_t dataSize = 0;
+    std::optional<uint64_t> ds64DataSize;
+    int64_t sampleDataStart = 0;
+};
+
+// The sample bytes a stream of unknown length is taken to have: as many as it brings.
+constexpr int64_t kUnknownLength = INT64_MAX / 2;
+
+// The bytes from `start` to the end of the open file `fd` as it is now (0 when it ends
+// before), or kUnknownLength for no file (fd < 0: a stream); -1 when the file cannot say.
+int64_t BytesAfter(int fd, int64_t start);
+
+struct RunPlan {
+    ConversionKind kind = ConversionKind::SameChannels();
+    OutputFormat format;
+    const OutputLayout* layout = &RiffLayout();
+    int16_t channel = 0;  // the input's channels
+    int inSampleBytes = 0;
+    int framesPerBlock = 0;
+    int read_size0 = 0;           // the bytes each block read asks for
+    int64_t sampleDataStart = 0;  // where the samples start in the input
+    int64_t claimedBytes = -1;    // what the header promised, -1 for nothing
+    int64_t bytesLeft = 0;        // the sample bytes there are to read
+    int64_t bytesToConvert = 0;   // of those, what the length limit lets through
+    // The run ends after the first block that takes the frames written past this; <= 0
+    // for no limit.
+    int32_t limitFrames = -1;
+
+    // The output's sample bytes when the run reads bytesToConvert.
+    int64_t PlannedDataBytes() const;
+};
+
+// Plans a run of `kind` over `facts` with `available` sample bytes after the first one
+// (kUnknownLength for a stream) and the frame limit `frameLimit`. Refusals: NoDataChunk,
+// BadChannelCount, UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
+StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+                   int32_t frameLimit, RunPlan& plan);

@@ -1,0 +1,167 @@
+// The block loop without a form: real output files in a fresh folder, inputs in memory or
+// from a source that fails or blocks where the test says.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "TestKit.h"
+#include "run/RunBlocks.h"
+
+namespace {
+
+using kit::Bytes;
+
+// 16-bit stereo: 131072 bytes a block.
+constexpr int kBlockBytes = 131072;
+
+std::string FreshFolder() {
+    char name[] = "/tmp/run_blocks_XXXXXX";
+    const char* made = ::mkdtemp(name);
+    EXPECT_NE(made, nullptr);
+    return made != nullptr ? made : "/tmp";
+}
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+StreamFacts Stereo16(int64_t sampleBytes) {
+    StreamFacts facts;
+    facts.freq = 48000;
+    facts.channel = 2;
+    facts.nblock = 4;
+    facts.nbit = 16;
+    facts.dataChunkFound = true;
+    facts.dataSize = static_cast<uint32_t>(sampleBytes);
+    return facts;
+}
+
+// Samples in memory; from `failAt` on, reads fail with `error` (after raising `stop`, when
+// given: a signal that came while the read was blocked).
+class ScriptedSource : public wav::ByteSource {
+public:
+    explicit ScriptedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
+    int64_t failAt = INT64_MAX;
+    int error = EIO;
+    volatile std::sig_atomic_t* stop = nullptr;
+
+    ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override {
+        if (offset >= failAt) {
+            if (stop != nullptr) *stop = SIGINT;
+            errno = error;
+            return -1;
+        }
+        wav::MemorySource memory(bytes_.data(), bytes_.size());
+        return memory.ReadAt(offset, buffer, count);
+    }
+    int64_t LengthUpTo(int64_t limit) override {
+        return std::min<int64_t>(limit, static_cast<int64_t>(bytes_.size()));
+    }
+
+private:
+    Bytes bytes_;
+};
+
+struct TrialRun {
+    std::string folder = FreshFolder();
+    std::string output = folder + "/out.wav";
+    ConversionStats stats;
+    std::vector<int> progress;
+
+    StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
+                  const volatile std::sig_atomic_t* stop = nullptr) {
+        RunPlan plan;
+        const StepResult planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
+                                           sampleBytes, limitFrames, plan);
+        if (!planned.Ok()) return planned;
+        OutputFile file;
+        if (const StepResult created = file.Create(output, *plan.layout, plan.format);
+            !created.Ok())
+            return created;
+        if (const StepResult placed = file.Place(std::nullopt, std::nullopt); !placed.Ok())
+            return placed;
+        const WorkBuffer buffer(plan.kind.BufferBytes());
+        RunHooks hooks;
+        hooks.progress = [this](int percent) { progress.push_back(percent); };
+        hooks.stopRequest = stop;
+        hooks.stats = &stats;
+        return RunBlocks(source, file, plan, buffer, hooks);
+    }
+    ~TrialRun() {
+        ::unlink(output.c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+TEST(RunBlocks, ConvertsEveryBlockAndEndsTheProgressAt100) {
+    const Bytes samples = kit::PatternBytes(2 * kBlockBytes + 1000);
+    ScriptedSource source(samples);
+    TrialRun run;
+    EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size())).outcome, Outcome::Converted);
+    const Bytes file = ReadAll(run.output);
+    kit::ExpectOutputHeader(file, 2, 48000);
+    EXPECT_EQ(Bytes(file.begin() + 46, file.end()), kit::WidenedTo32(samples, 2));
+    EXPECT_EQ(run.progress, (std::vector<int>{49, 99, 100, 100}));
+    EXPECT_EQ(run.stats.framesWritten, static_cast<int64_t>(samples.size() / 4));
+}
+
+TEST(RunBlocks, EndsAfterTheFirstBlockThatPassesTheLimit) {
+    const Bytes samples = kit::PatternBytes(5 * kBlockBytes);
+    ScriptedSource source(samples);
+    TrialRun run;
+    // 32768 frames a block: a limit of exactly one block's frames takes two blocks.
+    EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size()), 32768).outcome,
+              Outcome::Converted);
+    EXPECT_EQ(ReadAll(run.output).size(), 46u + 2 * 32768 * 8);
+}
+
+TEST(RunBlocks, AStopEndsAfterTheBlockWithAValidFile) {
+    const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
+    ScriptedSource source(samples);
+    volatile std::sig_atomic_t stop = SIGTERM;
+    TrialRun run;
+    EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop).outcome,
+              Outcome::Interrupted);
+    const Bytes file = ReadAll(run.output);
+    EXPECT_EQ(file.size(), 46u + 32768 * 8);
+    kit::ExpectConsistentSizes(file);
+}
+
+TEST(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
+    const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
+    struct Case {
+        const char* name;
+        int error;
+        bool stopDuringRead;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"an I/O error", EIO, false, Outcome::ReadFailed},
+        // Without a stop, an interrupted read is an error like any other.
+        {"EINTR without a stop", EINTR, false, Outcome::ReadFailed},
+        {"a stop while the read blocked", EINTR, true, Outcome::Interrupted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSource source(samples);
+        volatile std::sig_atomic_t stop = 0;
+        source.failAt = 2 * kBlockBytes;
+        source.error = c.error;
+        if (c.stopDuringRead) source.stop = &stop;
+        TrialRun run;
+        const StepResult ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
+        EXPECT_EQ(ended.outcome, c.expected);
+        const Bytes file = ReadAll(run.output);
+        EXPECT_EQ(file.size(), 46u + 2 * 32768 * 8);
+        kit::ExpectConsistentSizes(file);
+    }
+}
+
+}  // namespace
