@@ -87,6 +87,9 @@ public:
     // When >= 0, the conversions write the output to this descriptor (standard output,
     // say): the header once, with the sizes the run plans to write, and no rewrite.
     int outputStreamFd = -1;
+    // Whether a conversion may read the next block on a second thread while it writes: off
+    // for a job that runs beside others, which use the other CPUs already.
+    bool readAhead = true;
     // When it points at a non-zero value, a conversion ends after the block in progress.
     const volatile std::sig_atomic_t* stopRequest = nullptr;
     // Runs just before a new output takes its name: tests make the races a run can meet

@@ -1,6 +1,6 @@
 // The sample codec as methods of the form.
-#include "form/Main1.h"
 #include "conv/SampleCodec.h"
+#include "form/Main1.h"
 
 double TForm1::Sample24ToReal(const uint8_t* src) { return conv::Sample24ToReal(src); }
 

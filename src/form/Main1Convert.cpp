@@ -83,6 +83,7 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
     hooks.stopRequest = stopRequest;
     hooks.stats = &lastRun;
+    hooks.readAhead = readAhead && !inputStream;
     const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     output.reset();
     return end(ended);

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "run/InputFormat.h"
 #include "form/Main1.h"
 #include "run/FileIo.h"
+#include "run/InputFormat.h"
 
 using vcl::IntToStr;
 

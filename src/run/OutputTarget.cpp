@@ -1,8 +1,10 @@
 #include "run/OutputTarget.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -170,7 +172,16 @@ StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
         ::pwrite(fd_, header_.data() + sizes.offset, sizes.count, static_cast<off_t>(sizes.offset));
     if (put != static_cast<ssize_t>(sizes.count))
         return {Outcome::SeekFailed, put < 0 ? errno : EIO};
+    dataBytes_ = dataBytes;
     return {};
+}
+
+void OutputFile::Reserve(uint64_t dataBytes) {
+    struct statfs where {};
+    if (dataBytes == 0 || ::fstatfs(fd_, &where) != 0 || where.f_type == TMPFS_MAGIC) return;
+    // Where the file system cannot (EOPNOTSUPP) or will not, the file grows as it would.
+    reserved_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0,
+                            static_cast<off_t>(layout_->HeaderBytes() + dataBytes)) == 0;
 }
 
 void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
@@ -179,6 +190,8 @@ void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
 }
 
 StepResult OutputFile::Finish() {
+    // Truncating to the size the file has frees the blocks reserved past its end.
+    if (reserved_) (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_));
     struct stat info {};
     const bool linked = ::fstat(fd_, &info) == 0 && info.st_nlink > 0;
     const int closed = ::close(fd_);

@@ -46,6 +46,8 @@ public:
     virtual StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
     // After a failure: back to the last state whose sizes the header describes.
     virtual void Restore(uint64_t validDataBytes, uint64_t frames) = 0;
+    // The run expects to write `dataBytes` of samples: room may be reserved for them.
+    virtual void Reserve(uint64_t /*dataBytes*/) {}
     // Ends the run: the file still has its name, and closes without error.
     virtual StepResult Finish() = 0;
 };
@@ -70,6 +72,11 @@ public:
     StepResult Append(const uint8_t* bytes, size_t count) override;
     StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
     void Restore(uint64_t validDataBytes, uint64_t frames) override;
+    // Reserves the blocks on a file system that allocates them lazily as the file grows
+    // (ext4, XFS: the file grows faster into blocks it already has); the file's size still
+    // grows block by block. Not on tmpfs, where reserving costs memory and time for nothing.
+    void Reserve(uint64_t dataBytes) override;
+    // Gives back what was reserved and not written.
     StepResult Finish() override;
 
 private:
@@ -81,6 +88,8 @@ private:
     std::string temporaryName_;  // empty once the file has its name
     int fd_ = -1;
     const OutputLayout* layout_ = &RiffLayout();
+    uint64_t dataBytes_ = 0;  // what the header describes
+    bool reserved_ = false;
     OutputLayout::HeaderBuffer header_{};
 };
 

@@ -54,13 +54,18 @@ struct RunHooks {
     // When it points at a non-zero value, the run ends after the block in progress.
     const volatile std::sig_atomic_t* stopRequest = nullptr;
     ConversionStats* stats = nullptr;  // kept up to date after every block
+    // A second thread may read and expand the next block while this one writes (when the
+    // process may use two CPUs): for a job that runs alone, from a source that never
+    // blocks for long (a file, not a pipe).
+    bool readAhead = false;
 
     bool StopRequested() const { return stopRequest != nullptr && *stopRequest != 0; }
 };
 
 // Runs the plan's blocks from `source` into `target` through `buffer` (at least
-// plan.kind.BufferBytes()). Converted: every planned block written and the target
-// finished; Interrupted: a stop ended it after a block, the target finished; otherwise the
-// failure, with the target back at the last block its header describes.
+// plan.kind.BufferBytes()); reserves the planned size first when the plan knows it. Converted:
+// every planned block written and the target finished; Interrupted: a stop ended it after a block,
+// the target finished; otherwise the failure, with the target back at the last block its header
+// describes.
 StepResult RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& plan,
                      const WorkBuffer& buffer, const RunHooks& hooks);

@@ -29,6 +29,7 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
     plan.inSampleBytes = InputSampleBytes(facts.channel, facts.nblock, facts.nbit);
     plan.sampleDataStart = facts.sampleDataStart;
     plan.limitFrames = frameLimit;
+    plan.lengthKnown = available != kUnknownLength;
 
     wav::Header sizes;
     sizes.dataSize = facts.dataSize;

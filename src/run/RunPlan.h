@@ -44,6 +44,8 @@ struct RunPlan {
     // The run ends after the first block that takes the frames written past this; <= 0
     // for no limit.
     int32_t limitFrames = -1;
+    // Whether the input's length was known (a file): the output's size is then known too.
+    bool lengthKnown = false;
 
     // The output's sample bytes when the run reads bytesToConvert.
     int64_t PlannedDataBytes() const;

@@ -10,6 +10,11 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <functional>
+
 #include "TestKit.h"
 #include "run/RunBlocks.h"
 
@@ -72,8 +77,10 @@ private:
 struct TrialRun {
     std::string folder = FreshFolder();
     std::string output = folder + "/out.wav";
+    bool readAhead = false;
     ConversionStats stats;
     std::vector<int> progress;
+    std::function<void()> afterBlock;  // runs with each progress report
 
     StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
                   const volatile std::sig_atomic_t* stop = nullptr) {
@@ -89,9 +96,13 @@ struct TrialRun {
             return placed;
         const WorkBuffer buffer(plan.kind.BufferBytes());
         RunHooks hooks;
-        hooks.progress = [this](int percent) { progress.push_back(percent); };
+        hooks.progress = [this](int percent) {
+            progress.push_back(percent);
+            if (afterBlock) afterBlock();
+        };
         hooks.stopRequest = stop;
         hooks.stats = &stats;
+        hooks.readAhead = readAhead;
         return RunBlocks(source, file, plan, buffer, hooks);
     }
     ~TrialRun() {
@@ -100,10 +111,14 @@ struct TrialRun {
     }
 };
 
-TEST(RunBlocks, ConvertsEveryBlockAndEndsTheProgressAt100) {
+// Every case runs block after block, and with the next block read on a second thread.
+class RunBlocks : public testing::TestWithParam<bool> {};
+
+TEST_P(RunBlocks, ConvertsEveryBlockAndEndsTheProgressAt100) {
     const Bytes samples = kit::PatternBytes(2 * kBlockBytes + 1000);
     ScriptedSource source(samples);
     TrialRun run;
+    run.readAhead = GetParam();
     EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size())).outcome, Outcome::Converted);
     const Bytes file = ReadAll(run.output);
     kit::ExpectOutputHeader(file, 2, 48000);
@@ -112,21 +127,23 @@ TEST(RunBlocks, ConvertsEveryBlockAndEndsTheProgressAt100) {
     EXPECT_EQ(run.stats.framesWritten, static_cast<int64_t>(samples.size() / 4));
 }
 
-TEST(RunBlocks, EndsAfterTheFirstBlockThatPassesTheLimit) {
+TEST_P(RunBlocks, EndsAfterTheFirstBlockThatPassesTheLimit) {
     const Bytes samples = kit::PatternBytes(5 * kBlockBytes);
     ScriptedSource source(samples);
     TrialRun run;
+    run.readAhead = GetParam();
     // 32768 frames a block: a limit of exactly one block's frames takes two blocks.
     EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size()), 32768).outcome,
               Outcome::Converted);
     EXPECT_EQ(ReadAll(run.output).size(), 46u + 2 * 32768 * 8);
 }
 
-TEST(RunBlocks, AStopEndsAfterTheBlockWithAValidFile) {
+TEST_P(RunBlocks, AStopEndsAfterTheBlockWithAValidFile) {
     const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
     ScriptedSource source(samples);
     volatile std::sig_atomic_t stop = SIGTERM;
     TrialRun run;
+    run.readAhead = GetParam();
     EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop).outcome,
               Outcome::Interrupted);
     const Bytes file = ReadAll(run.output);
@@ -134,7 +151,7 @@ TEST(RunBlocks, AStopEndsAfterTheBlockWithAValidFile) {
     kit::ExpectConsistentSizes(file);
 }
 
-TEST(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
+TEST_P(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
     const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
     struct Case {
         const char* name;
@@ -156,12 +173,52 @@ TEST(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
         source.error = c.error;
         if (c.stopDuringRead) source.stop = &stop;
         TrialRun run;
+        run.readAhead = GetParam();
+    run.readAhead = GetParam();
         const StepResult ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
         EXPECT_EQ(ended.outcome, c.expected);
         const Bytes file = ReadAll(run.output);
-        EXPECT_EQ(file.size(), 46u + 2 * 32768 * 8);
         kit::ExpectConsistentSizes(file);
+        // Reading ahead, the stop can come while the block before is still being written:
+        // the run then ends after that one.
+        if (c.stopDuringRead && GetParam())
+            EXPECT_GE(file.size(), 46u + 32768 * 8);
+        else
+            EXPECT_EQ(file.size(), 46u + 2 * 32768 * 8);
     }
 }
+
+// The planned size is reserved while the run goes on and given back when a stop ends it
+// early, on a file system that allocates lazily (the test folder's, unless it is tmpfs).
+TEST_P(RunBlocks, AReservationIsGivenBackWhenTheRunEndsEarly) {
+    const Bytes samples = kit::PatternBytes(20 * kBlockBytes);
+    ScriptedSource source(samples);
+    TrialRun run;
+    run.readAhead = GetParam();
+    struct statfs where {};
+    ASSERT_EQ(::statfs(run.folder.c_str(), &where), 0);
+    const bool lazy = where.f_type != 0x01021994;  // not tmpfs
+    volatile std::sig_atomic_t stop = 0;
+    int64_t allocatedDuring = 0;
+    run.afterBlock = [&] {
+        struct stat info {};
+        if (::stat(run.output.c_str(), &info) == 0) allocatedDuring = int64_t{info.st_blocks} * 512;
+        stop = SIGINT;
+    };
+    ASSERT_EQ(run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop).outcome,
+              Outcome::Interrupted);
+    struct stat info {};
+    ASSERT_EQ(::stat(run.output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 46 + 32768 * 8);
+    EXPECT_LE(int64_t{info.st_blocks} * 512, info.st_size + 65536) << "the rest was not given back";
+    if (lazy) {
+        EXPECT_GE(allocatedDuring, 20 * 32768 * 8) << "nothing was reserved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, RunBlocks, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ReadAhead" : "OneThread";
+                         });
 
 }  // namespace
