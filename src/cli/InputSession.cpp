@@ -75,9 +75,7 @@ InputResult InputSession::Run() {
         return input.Ok() ? InputResult{Verdict::Converted} : Refuse(input);
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
-    if (input.outcome == Outcome::InputNotOpened || input.outcome == Outcome::InputNotRegular ||
-        input.outcome == Outcome::Cancelled)
-        return Refuse(input);
+    if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
 
     defaultOutput_ = form_->SaveDialog1->FileName();  // what (1) made of the input's name
     SetConversionControls();
@@ -235,7 +233,7 @@ InputResult InputSession::Interrupted() {
 
 InputResult InputSession::Refuse(const StepResult& step) {
     console_.Say(Reason(step, InputName(), output_));
-    return {VerdictOf(step.outcome)};
+    return {RowOf(step.outcome).verdict};
 }
 
 void InputSession::Report(const vcl::ScriptedWindowSystem::Box& box) {

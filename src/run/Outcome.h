@@ -1,7 +1,9 @@
-// What a step of the form came to. The log shows the line that LogLine gives an outcome
-// (every message text exists there once); the command-line tool decides on the outcome and
-// its errno, never on the log's text.
+// What a step of the form came to, and each outcome's facts in one row: the line the log
+// shows, the file it concerns, its verdict and the reason the command-line tool gives. The
+// command-line tool decides on the outcome and its errno, never on the log's text.
 #pragma once
+
+#include <span>
 
 enum class Outcome {
     Done,       // the step did what was asked; no line of its own
@@ -42,6 +44,30 @@ enum class Outcome {
     CloseFailed,
     OutputVanished,  // the output was removed (its folder, say) during the run
 };
+// The table of rows holds one for every outcome up to this one.
+inline constexpr Outcome kLastOutcome = Outcome::OutputVanished;
+
+// How the command line counts an outcome in the summary of several inputs: the tool
+// declined the input or the output (refused), or the system made a step fail (failed).
+enum class Verdict { Converted, Refused, Failed };
+
+// The file an outcome is about, which the reason on stderr names.
+enum class Concerns { Input, Output };
+
+struct OutcomeRow {
+    Outcome outcome;
+    const char* logLine;  // the line the log shows, nullptr for none
+    Concerns file;
+    Verdict verdict;
+    const char* reason;  // for stderr, after the file's name
+    // The step got no input to judge (none chosen, none opened): a run goes no further,
+    // not even to the output step that shows a conversion's refusal in the log.
+    bool stopsBeforeOutput = false;
+};
+
+const OutcomeRow& RowOf(Outcome outcome);
+// Every row, in the enum's order.
+std::span<const OutcomeRow> OutcomeRows();
 
 struct StepResult {
     Outcome outcome = Outcome::Done;
@@ -51,7 +77,7 @@ struct StepResult {
 };
 
 // The log line of `outcome`, or nullptr when it logs none.
-const char* LogLine(Outcome outcome);
+inline const char* LogLine(Outcome outcome) { return RowOf(outcome).logLine; }
 
 // The texts of the two message boxes.
 extern const char* const kStartupWarningText;
