@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "run/ConversionKind.h"
-#include "run/InputFormat.h"
-#include "form/Main1.h"
-#include "run/FileIo.h"
-#include "run/OutputTarget.h"
 #include "conv/OutputHeader.h"
+#include "form/Main1.h"
+#include "run/ConversionKind.h"
+#include "run/FileIo.h"
+#include "run/InputFormat.h"
+#include "run/OutputTarget.h"
 #include "vcl/Windows.h"
 #include "wav/HeaderReader.h"
 
@@ -52,7 +52,7 @@ bool AskToReplace() {
 StepResult TForm1::PlanRun(const ConversionKind& kind, int64_t available, int32_t frameLimit,
                            RunPlan& plan) const {
     const Outcome verdict =
-        ConversionVerdict(kind.FourChannel(), dataChunkFound, channel, nblock, nbit);
+        ConversionRefusal(kind.FourChannel(), dataChunkFound, channel, nblock, nbit);
     if (verdict != Outcome::Done) return {verdict};
     plan.inSampleBytes = InputSampleBytes(channel, nblock, nbit);
 

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "run/InputFormat.h"
 #include "form/Main1.h"
 #include "run/FileIo.h"
+#include "run/InputFormat.h"
 
 using vcl::IntToStr;
 
@@ -70,7 +70,7 @@ StepResult TForm1::SelectInput() {
     headerValue("blockサイズは、", nblock);
     headerValue("チャンネル数は、", channel);
 
-    const Outcome verdict = InputSelectionVerdict(channel, nblock, nbit);
-    if (verdict == Outcome::Done) Button2->SetEnabled(true);
-    return Report({verdict});
+    const Outcome selection = InputSelectionOutcome(channel, nblock, nbit);
+    if (selection == Outcome::Done) Button2->SetEnabled(true);
+    return Report({selection});
 }

@@ -1,6 +1,7 @@
-// The run-time's descriptor calls as the form uses them, with the behaviour it relies on:
-// only regular files are inputs (a FIFO or a device is refused without blocking, a
-// directory is not a file that can be opened), and interrupted calls are resumed.
+// Opening an input and writing a whole buffer through descriptors, with the behaviour a
+// conversion relies on: only regular files are inputs (a FIFO or a device is refused
+// without blocking, a directory is not a file that can be opened), and interrupted calls
+// are resumed.
 #pragma once
 
 #include <sys/types.h>

@@ -100,7 +100,7 @@ StepResult OutputFile::PlaceNew() {
         temporaryName_.clear();
         return {};
     }
-    if (errno == EEXIST) return Existing(std::nullopt);
+    if (errno == EEXIST) return WhyNameTaken(std::nullopt);
     if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
     // Without renameat2's flags, a new link cannot replace anything either.
     if (::link(temporaryName_.c_str(), name_.c_str()) == 0) {
@@ -108,9 +108,9 @@ StepResult OutputFile::PlaceNew() {
         temporaryName_.clear();
         return {};
     }
-    if (errno == EEXIST) return Existing(std::nullopt);
+    if (errno == EEXIST) return WhyNameTaken(std::nullopt);
     // FAT and exFAT have neither: the last look and the rename are two steps there.
-    if (IdOfName(name_)) return Existing(std::nullopt);
+    if (IdOfName(name_)) return WhyNameTaken(std::nullopt);
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
     temporaryName_.clear();
@@ -124,7 +124,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     if (!now) return PlaceNew();  // the agreed file went meanwhile
     // The change time tells the agreed file from a new one with a reused number; the swap
     // below changes it, so it is compared here, and the number after the swap.
-    if (*now != agreed || now->SameInode(input)) return Existing(input);
+    if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
     if (OutputInUse(name_)) return {Outcome::OutputBusy};
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
@@ -135,7 +135,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
         }
         if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) != 0)
             return {Outcome::OutputNotOpened, errno};
-        return Existing(input);
+        return WhyNameTaken(input);
     }
     if (errno == ENOENT) return PlaceNew();
     if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
@@ -147,7 +147,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
 }
 
 // Why the name cannot be taken now that another file holds it.
-StepResult OutputFile::Existing(const std::optional<FileId>& input) const {
+StepResult OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
     const std::optional<FileId> now = IdOfName(name_);
     if (now && now->SameInode(input)) return {Outcome::OutputIsInput};
     if (OutputInUse(name_)) return {Outcome::OutputBusy};

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "run/Outcome.h"
 #include "conv/OutputHeader.h"
+#include "run/Outcome.h"
 
 // Which file a name leads to. The change time tells a file from a new one that got the
 // number of a removed one.
@@ -72,7 +72,7 @@ public:
 private:
     StepResult PlaceNew();
     StepResult Replace(const FileId& agreed, const std::optional<FileId>& input);
-    StepResult Existing(const std::optional<FileId>& input) const;
+    StepResult WhyNameTaken(const std::optional<FileId>& input) const;
 
     std::string name_;
     std::string temporaryName_;  // empty once the file has its name
