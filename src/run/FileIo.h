@@ -32,6 +32,3 @@ FILE* OpenTextForReading(const std::string& path, OpenedInput& how);
 
 // True when all `count` bytes were written.
 bool WriteFully(int fd, const void* buffer, size_t count);
-
-// True when both names lead to the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
