@@ -6,19 +6,11 @@
 #include <exception>
 
 #include "Signals.h"
+#include "run/OutputName.h"
 #include "vcl/Windows.h"
 #include "wav/StreamSource.h"
 
 namespace {
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::string Seconds(double seconds) {
     char text[32];
@@ -75,9 +67,7 @@ InputResult InputSession::Run() {
         return input.Ok() ? InputResult{Verdict::Converted} : Refuse(input);
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
-    if (input.outcome == Outcome::InputNotOpened || input.outcome == Outcome::InputNotRegular ||
-        input.outcome == Outcome::Cancelled)
-        return Refuse(input);
+    if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
 
     defaultOutput_ = form_->SaveDialog1->FileName();  // what (1) made of the input's name
     SetConversionControls();
@@ -85,15 +75,11 @@ InputResult InputSession::Run() {
     // existing output only for a run that goes on.
     StepResult preflight;
     try {
-        preflight = form_->Preflight(options_.fourChannel);
+        preflight = form_->Preflight(options_.fourChannel, ChosenOutput());
     } catch (const std::exception& error) {
         vcl::Application->ShowException(error);  // the length limit is not a number
         return {Verdict::Refused};
     }
-    // Preflight judges the name (2) starts with; the output the user named is judged by (2)
-    // and again by the conversion.
-    if (preflight.outcome == Outcome::OutputIsInput && WantedOutput() != DefaultOutput())
-        preflight = {Outcome::Done};
     if (!preflight.Ok()) {
         const StepResult shown = ShowConversionRefusal(preflight);
         return shown.outcome == Outcome::Converted ? InputResult{Verdict::Converted}
@@ -123,8 +109,12 @@ void InputSession::SetConversionControls() {
 std::string InputSession::DefaultOutput() const { return defaultOutput_; }
 
 std::string InputSession::WantedOutput() const {
-    if (options_.outputDir) return InFolder(*options_.outputDir, BaseName(defaultOutput_));
+    if (options_.outputDir) return OutputNameInFolder(*options_.outputDir, defaultOutput_);
     return options_.output.value_or(defaultOutput_);
+}
+
+std::string InputSession::ChosenOutput() const {
+    return vcl::WithDefaultExtension(WantedOutput(), form_->SaveDialog1->DefaultExt);
 }
 
 StepResult InputSession::ChooseOutput() {
@@ -133,7 +123,7 @@ StepResult InputSession::ChooseOutput() {
         return {Outcome::Done};
     }
     const std::string wanted = WantedOutput();
-    output_ = vcl::WithDefaultExtension(wanted, form_->SaveDialog1->DefaultExt);
+    output_ = ChosenOutput();
     if (form_->Button2->Enabled()) {
         windows_.QueueDialog(wanted);
         windows_.Click(*form_->Button2);
@@ -235,7 +225,7 @@ InputResult InputSession::Interrupted() {
 
 InputResult InputSession::Refuse(const StepResult& step) {
     console_.Say(Reason(step, InputName(), output_));
-    return {VerdictOf(step.outcome)};
+    return {RowOf(step.outcome).verdict};
 }
 
 void InputSession::Report(const vcl::ScriptedWindowSystem::Box& box) {

@@ -8,8 +8,8 @@
 
 #include "CliOptions.h"
 #include "Console.h"
-#include "form/Main1.h"
 #include "Reasons.h"
+#include "form/Main1.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 
 struct InputResult {
@@ -48,6 +48,7 @@ private:
     std::string InputName() const;
     std::string DefaultOutput() const;
     std::string WantedOutput() const;  // the output name the options ask for
+    std::string ChosenOutput() const;  // what the save dialog makes of it
 
     const CliOptions& options_;
     const std::string input_;

@@ -108,8 +108,8 @@ public:
     StepResult SelectOutput();
     // The refusals of a conversion that are known before (2): the data chunk, the sample
     // format, the 4 GiB limit (with the length-limit controls as they stand; throws like
-    // (3) for a limit that is not a number) and the output naming the input. Logs nothing.
-    StepResult Preflight(bool fourChannel);
+    // (3) for a limit that is not a number) and `output` naming the input. Logs nothing.
+    StepResult Preflight(bool fourChannel, const std::string& output);
 
 private:
     void ResetStreamFields();
@@ -121,8 +121,8 @@ private:
     StepResult RunConversion(const ConversionKind& kind);
     // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
     StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
-    // Creates the output under SaveDialog1's name: asks before replacing a file and never
-    // replaces the input, a device, or a file another run is writing.
+    // Creates the output under SaveDialog1's name as the name's judgement allows: asks
+    // before replacing a file.
     StepResult CreateOutput(OutputFile& file, const RunPlan& plan);
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     StepResult Report(StepResult result);

@@ -7,7 +7,7 @@
 
 #include "form/Main1.h"
 #include "run/ConversionKind.h"
-#include "run/FileIo.h"
+#include "run/OutputName.h"
 #include "run/OutputTarget.h"
 #include "run/RunBlocks.h"
 #include "run/RunPlan.h"
@@ -29,7 +29,7 @@ StreamFacts TForm1::Facts() const {
     return {freq, channel, nblock, nbit, dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
-StepResult TForm1::Preflight(bool fourChannel) {
+StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     conv::FourChannelOptions options;
     const ConversionKind kind =
         fourChannel ? ConversionKind::FourChannels(options) : ConversionKind::SameChannels();
@@ -46,9 +46,11 @@ StepResult TForm1::Preflight(bool fourChannel) {
     if (const StepResult refused = PlanRun(kind, Facts(), available, frameLimit, plan);
         !refused.Ok())
         return refused;
-    if (outputStreamFd < 0 && !inputStream &&
-        SameFile(SaveDialog1->FileName(), OpenDialog1->FileName()))
-        return {Outcome::OutputIsInput};
+    if (outputStreamFd >= 0 || inputStream) return {};
+    // Of what the output step judges, only the input under the name refuses the run itself.
+    const OutputNameJudgement judged =
+        JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
+    if (judged.outcome == Outcome::OutputIsInput) return {Outcome::OutputIsInput};
     return {};
 }
 
@@ -111,13 +113,12 @@ StepResult TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     const std::optional<FileId> input = IdOfOpenFile(inFd);
     std::optional<FileId> agreed;
     auto judge = [&]() -> StepResult {
-        const ExistingOutput existing = InspectOutputName(name);
+        const OutputNameJudgement judged = JudgeOutputName(name, input, NameJudged::WhenCreated);
         agreed.reset();
-        if (!existing.exists) return {};
-        if (!existing.regular) return {Outcome::OutputNotRegular};
-        if (existing.id.SameInode(input)) return {Outcome::OutputIsInput};
+        if (judged.outcome != Outcome::Done) return {judged.outcome};
+        if (!judged.existing) return {};
         if (!AskToReplace()) return {Outcome::OutputKept};
-        agreed = existing.id;
+        agreed = judged.existing;
         return {};
     };
     if (const StepResult judged = judge(); !judged.Ok()) return judged;

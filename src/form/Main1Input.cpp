@@ -7,27 +7,11 @@
 #include "form/Main1.h"
 #include "run/FileIo.h"
 #include "run/InputFormat.h"
+#include "run/OutputName.h"
 
 using vcl::IntToStr;
 
 namespace {
-
-// The path without its last four bytes, followed by "_32bit_4ch.wav". The cut stays
-// within the file name, never reaching into the folder part, and a UTF-8 character that it
-// would split goes as a whole.
-std::string DefaultOutputName(const std::string& input) {
-    const size_t nameStart = input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1;
-    size_t keep = input.size() - nameStart > 4 ? input.size() - 4 : nameStart;
-    size_t start = keep;  // start of the last character before the cut
-    while (start > nameStart && (static_cast<unsigned char>(input[start - 1]) & 0xC0) == 0x80)
-        --start;
-    if (start > nameStart) {
-        const auto lead = static_cast<unsigned char>(input[start - 1]);
-        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (keep - (start - 1) < length) keep = start - 1;
-    }
-    return input.substr(0, keep) + "_32bit_4ch.wav";
-}
 
 int32_t SizeOf(const std::string& path) {
     struct stat info {};
@@ -70,7 +54,7 @@ StepResult TForm1::SelectInput() {
     headerValue("blockサイズは、", nblock);
     headerValue("チャンネル数は、", channel);
 
-    const Outcome verdict = InputSelectionVerdict(channel, nblock, nbit);
-    if (verdict == Outcome::Done) Button2->SetEnabled(true);
-    return Report({verdict});
+    const Outcome selection = InputSelectionOutcome(channel, nblock, nbit);
+    if (selection == Outcome::Done) Button2->SetEnabled(true);
+    return Report({selection});
 }

@@ -2,8 +2,7 @@
 #include <cerrno>
 
 #include "form/Main1.h"
-#include "run/FileIo.h"
-#include "run/OutputTarget.h"
+#include "run/OutputName.h"
 #include "vcl/Windows.h"
 
 void TForm1::Button2Click(TObject* /*Sender*/) { SelectOutput(); }
@@ -14,24 +13,15 @@ StepResult TForm1::SelectOutput() {
 
     const std::string path = SaveDialog1->FileName();
     Memo1->Lines->Add(path);
-    // A conversion must never truncate its own input, so that name is not taken.
-    if (SameFile(path, OpenDialog1->FileName())) {
+    const OutputNameJudgement judged =
+        JudgeOutputName(path, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
+    if (judged.outcome != Outcome::Done) {
         SaveDialog1->SetFileName(previous);
-        return Report({Outcome::OutputIsInput});
+        return Report({judged.outcome});
     }
-    if (!vcl::FileExists(path)) {
+    if (!judged.existing) {
         Button4->SetEnabled(true);
         return Report({Outcome::Done});
-    }
-    // Neither a device or FIFO nor a file that another run is writing is ever deleted.
-    const ExistingOutput existing = InspectOutputName(path);
-    if (existing.exists && !existing.regular) {
-        SaveDialog1->SetFileName(previous);
-        return Report({Outcome::OutputNotRegular});
-    }
-    if (OutputInUse(path)) {
-        SaveDialog1->SetFileName(previous);
-        return Report({Outcome::OutputBusy});
     }
     const int answer =
         vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption, vcl::MB_YESNO);

@@ -1,6 +1,7 @@
-// The run-time's descriptor calls as the form uses them, with the behaviour it relies on:
-// only regular files are inputs (a FIFO or a device is refused without blocking, a
-// directory is not a file that can be opened), and interrupted calls are resumed.
+// Opening an input and writing a whole buffer through descriptors, with the behaviour a
+// conversion relies on: only regular files are inputs (a FIFO or a device is refused
+// without blocking, a directory is not a file that can be opened), and interrupted calls
+// are resumed.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +32,3 @@ FILE* OpenTextForReading(const std::string& path, OpenedInput& how);
 
 // True when all `count` bytes were written.
 bool WriteFully(int fd, const void* buffer, size_t count);
-
-// True when both names lead to the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);

@@ -8,13 +8,13 @@ int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit) {
     return 0;
 }
 
-Outcome InputSelectionVerdict(int16_t channel, int16_t nblock, int16_t nbit) {
+Outcome InputSelectionOutcome(int16_t channel, int16_t nblock, int16_t nbit) {
     if (channel != 2) return Outcome::NotStereo;
     return InputSampleBytes(channel, nblock, nbit) != 0 ? Outcome::Done
                                                         : Outcome::UnsupportedFormat;
 }
 
-Outcome ConversionVerdict(bool fourChannel, bool dataChunkFound, int16_t channel, int16_t nblock,
+Outcome ConversionRefusal(bool fourChannel, bool dataChunkFound, int16_t channel, int16_t nblock,
                           int16_t nbit) {
     if (!dataChunkFound) return Outcome::NoDataChunk;
     if (channel < 1) return Outcome::BadChannelCount;

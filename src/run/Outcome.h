@@ -1,7 +1,12 @@
-// What a step of the form came to. The log shows the line that LogLine gives an outcome
-// (every message text exists there once); the command-line tool decides on the outcome and
-// its errno, never on the log's text.
+// What a step of the form came to, and each outcome's facts in one row below: the line the
+// log shows, the file it concerns, its verdict and the reason the command-line tool gives.
+// A new outcome is an enumerator and its row here, and the rule that returns it. The
+// command-line tool decides on the outcome and its errno, never on the log's text.
 #pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <span>
 
 enum class Outcome {
     Done,       // the step did what was asked; no line of its own
@@ -42,6 +47,105 @@ enum class Outcome {
     CloseFailed,
     OutputVanished,  // the output was removed (its folder, say) during the run
 };
+// The table of rows holds one for every outcome up to this one.
+inline constexpr Outcome kLastOutcome = Outcome::OutputVanished;
+
+// How the command line counts an outcome in the summary of several inputs: the tool
+// declined the input or the output (refused), or the system made a step fail (failed).
+enum class Verdict { Converted, Refused, Failed };
+
+// The file an outcome is about, which the reason on stderr names.
+enum class Concerns { Input, Output };
+
+struct OutcomeRow {
+    Outcome outcome;
+    const char* logLine;  // the line the log shows, nullptr for none
+    Concerns file;
+    Verdict verdict;
+    const char* reason;  // for stderr, after the file's name
+    // The step got no input to judge (none chosen, none opened): a run goes no further,
+    // not even to the output step that shows a conversion's refusal in the log.
+    bool stopsBeforeOutput = false;
+};
+
+namespace outcome_rows {
+using O = Outcome;
+using V = Verdict;
+inline constexpr Concerns In = Concerns::Input;
+inline constexpr Concerns Out = Concerns::Output;
+inline constexpr bool kStops = true;
+
+// The open test's line ends with a blank, the header reader's does not.
+inline constexpr const char* kOpenTestLine = "ファイルがオープンできません。エラー ";
+inline constexpr const char* kOutputNotOpenedLine = "出力ファイルのオープンに失敗しました。エラー";
+inline constexpr const char* kWriteFailedLine = "出力ファイルの書き込みに失敗しました。エラー";
+inline constexpr const char* kNoStereoInput =
+    "not a stereo file of 16-bit or packed 24-bit samples";
+inline constexpr const char* kExistingKept = "exists and was not touched; -y deletes it";
+inline constexpr const char* kAnotherRun =
+    "another conversion is writing this file; it was not touched";
+
+// One row per outcome, in the enum's order.
+inline constexpr OutcomeRow kRows[] = {
+    {O::Done, nullptr, In, V::Converted, "done"},
+    {O::Converted, "ファイル書き込み終了", In, V::Converted, "done"},
+    {O::Cancelled, nullptr, In, V::Refused, "no file chosen", kStops},
+
+    {O::InputNotOpened, kOpenTestLine, In, V::Failed, "cannot be opened", kStops},
+    {O::InputNotRegular, kOpenTestLine, In, V::Refused,
+     "not a regular file (a FIFO, socket or device); nothing was read", kStops},
+    {O::HeaderNotOpened, "ファイルがオープンできません。エラー", In, V::Failed, "cannot be opened"},
+    // The reader's own last line says it.
+    {O::FmtNotFound, nullptr, In, V::Refused, "no fmt chunk found: not a WAV file"},
+    {O::NotStereo, "エラー：　チェンネル数は２（ステレオ）しか選べません。", In, V::Refused,
+     kNoStereoInput},
+    {O::UnsupportedFormat, nullptr, In, V::Refused, kNoStereoInput},
+
+    {O::OutputIsInput, "出力ファイルが入力ファイルと同じです。エラー", Out, V::Refused,
+     "is the input file; choose another output"},
+    {O::DeletionDeclined, nullptr, Out, V::Refused, kExistingKept},
+    {O::DeletionFailed, "ファイルの削除に失敗しました。エラー", Out, V::Failed, "cannot delete"},
+
+    {O::NoMemory, "メモリーの確保に失敗しました。エラー", Out, V::Failed, "out of memory"},
+    {O::NoDataChunk, "データチャンクが見つかりません。エラー", In, V::Refused,
+     "no data chunk found"},
+    {O::BadChannelCount, "チャンネル数が正しくありません。エラー", In, V::Refused,
+     "the channel count is not valid"},
+    {O::UnsupportedWidth, "16ビットか3バイト24ビットのサンプルしか変換できません。エラー", In,
+     V::Refused, "only 16-bit and packed 24-bit samples can be converted"},
+    {O::FourChannelNeedsStereo, "4ch変換はステレオ（2チャンネル）の入力しか選べません。エラー", In,
+     V::Refused, "the four-channel conversion takes stereo input only"},
+    {O::OutputTooLarge, "出力ファイルが4GBを超えるため変換できません。エラー", Out, V::Refused,
+     "would pass the 4 GiB that a WAV file can hold; -t converts the start"},
+    {O::OutputKept, "出力ファイルを残すため、変換を中止しました。エラー", Out, V::Refused,
+     kExistingKept},
+    {O::OutputNotOpened, kOutputNotOpenedLine, Out, V::Failed, "cannot create"},
+    {O::OutputNotRegular, kOutputNotOpenedLine, Out, V::Refused,
+     "is not a regular file (a device, FIFO or folder); left as it is"},
+    {O::OutputBusy, kOutputNotOpenedLine, Out, V::Refused, kAnotherRun},
+    {O::OutputAppeared, nullptr, Out, V::Refused, kAnotherRun},
+
+    {O::Interrupted, nullptr, Out, V::Failed,
+     "interrupted; the blocks written so far are a valid WAV file"},
+    {O::ReadFailed, "入力ファイルの読み込みに失敗しました。エラー", In, V::Failed, "read error"},
+    {O::WriteFailed, kWriteFailedLine, Out, V::Failed, "write error"},
+    {O::SeekFailed, "出力ファイルのシークに失敗しました。エラー", Out, V::Failed,
+     "cannot update the header"},
+    {O::CloseFailed, "出力ファイルのクローズに失敗しました。エラー", Out, V::Failed,
+     "cannot close"},
+    {O::OutputVanished, kWriteFailedLine, Out, V::Failed, "was removed during the conversion"},
+};
+// RowOf indexes the table by the outcome's value.
+static_assert(std::size(kRows) == static_cast<size_t>(kLastOutcome) + 1,
+              "one row for every outcome");
+
+}  // namespace outcome_rows
+
+constexpr const OutcomeRow& RowOf(Outcome outcome) {
+    return outcome_rows::kRows[static_cast<size_t>(outcome)];
+}
+// Every row, in the enum's order.
+constexpr std::span<const OutcomeRow> OutcomeRows() { return outcome_rows::kRows; }
 
 struct StepResult {
     Outcome outcome = Outcome::Done;
@@ -51,7 +155,7 @@ struct StepResult {
 };
 
 // The log line of `outcome`, or nullptr when it logs none.
-const char* LogLine(Outcome outcome);
+inline const char* LogLine(Outcome outcome) { return RowOf(outcome).logLine; }
 
 // The texts of the two message boxes.
 extern const char* const kStartupWarningText;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <random>
 
 #include "run/FileIo.h"
@@ -16,26 +15,6 @@
 namespace {
 
 constexpr int kCreateTries = 100;
-
-FileId IdOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino,
-            int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
-}
-
-std::optional<FileId> IdOfName(const std::string& name) {
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0) return std::nullopt;
-    return IdOf(info);
-}
-
-std::string TemporaryNameFor(const std::string& name, uint32_t salt) {
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", salt);
-    return folder + "." + base + ".s32conv-" + suffix;
-}
 
 // Renames with renameat2's flags where the file system has them; -1 with EINVAL (or
 // ENOSYS) where it does not.
@@ -46,26 +25,6 @@ int RenameWith(const std::string& from, const std::string& to, unsigned flags) {
 bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 }  // namespace
-
-std::optional<FileId> IdOfOpenFile(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::nullopt;
-    return IdOf(info);
-}
-
-bool OutputInUse(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return locked;
-}
-
-ExistingOutput InspectOutputName(const std::string& name) {
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0) return {};
-    return {true, S_ISREG(info.st_mode), IdOf(info)};
-}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -79,7 +38,7 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     layout.WriteHeader(header_.data(), format, 0, 0);
     std::random_device random;
     for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
-        const std::string temporary = TemporaryNameFor(name, random());
+        const std::string temporary = TemporaryOutputName(name, random());
         fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd_ >= 0)
             temporaryName_ = temporary;
@@ -105,7 +64,7 @@ StepResult OutputFile::PlaceNew() {
         temporaryName_.clear();
         return {};
     }
-    if (errno == EEXIST) return Existing(std::nullopt);
+    if (errno == EEXIST) return WhyNameTaken(std::nullopt);
     if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
     // Without renameat2's flags, a new link cannot replace anything either.
     if (::link(temporaryName_.c_str(), name_.c_str()) == 0) {
@@ -113,9 +72,9 @@ StepResult OutputFile::PlaceNew() {
         temporaryName_.clear();
         return {};
     }
-    if (errno == EEXIST) return Existing(std::nullopt);
+    if (errno == EEXIST) return WhyNameTaken(std::nullopt);
     // FAT and exFAT have neither: the last look and the rename are two steps there.
-    if (IdOfName(name_)) return Existing(std::nullopt);
+    if (IdOfName(name_)) return WhyNameTaken(std::nullopt);
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
     temporaryName_.clear();
@@ -129,7 +88,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     if (!now) return PlaceNew();  // the agreed file went meanwhile
     // The change time tells the agreed file from a new one with a reused number; the swap
     // below changes it, so it is compared here, and the number after the swap.
-    if (*now != agreed || now->SameInode(input)) return Existing(input);
+    if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
     if (OutputInUse(name_)) return {Outcome::OutputBusy};
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
@@ -140,7 +99,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
         }
         if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) != 0)
             return {Outcome::OutputNotOpened, errno};
-        return Existing(input);
+        return WhyNameTaken(input);
     }
     if (errno == ENOENT) return PlaceNew();
     if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
@@ -151,11 +110,11 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     return {};
 }
 
-// Why the name cannot be taken now that another file holds it.
-StepResult OutputFile::Existing(const std::optional<FileId>& input) const {
-    const std::optional<FileId> now = IdOfName(name_);
-    if (now && now->SameInode(input)) return {Outcome::OutputIsInput};
-    if (OutputInUse(name_)) return {Outcome::OutputBusy};
+// Why the name cannot be taken now that another file holds it. Anything but the input or
+// a file another run writes gets judged again by the caller, with its own question.
+StepResult OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
+    const Outcome refusal = JudgeOutputName(name_, input, NameJudged::WhenCreated).outcome;
+    if (refusal == Outcome::OutputIsInput || refusal == Outcome::OutputBusy) return {refusal};
     return {Outcome::OutputAppeared};
 }
 

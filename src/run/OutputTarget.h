@@ -11,30 +11,7 @@
 
 #include "run/Outcome.h"
 #include "run/OutputLayout.h"
-
-// Which file a name leads to. The change time tells a file from a new one that got the
-// number of a removed one.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t changed = 0;  // ctime in nanoseconds
-    bool operator==(const FileId&) const = default;
-    bool SameInode(const std::optional<FileId>& other) const {
-        return other && device == other->device && inode == other->inode;
-    }
-};
-
-std::optional<FileId> IdOfOpenFile(int fd);
-
-// What an output name holds before the run.
-struct ExistingOutput {
-    bool exists = false;
-    bool regular = false;
-    FileId id;
-};
-ExistingOutput InspectOutputName(const std::string& name);
-// True when a run of this program is writing the file at `name` (it holds the file's lock).
-bool OutputInUse(const std::string& name);
+#include "run/OutputName.h"
 
 class OutputTarget {
 public:
@@ -82,7 +59,7 @@ public:
 private:
     StepResult PlaceNew();
     StepResult Replace(const FileId& agreed, const std::optional<FileId>& input);
-    StepResult Existing(const std::optional<FileId>& input) const;
+    StepResult WhyNameTaken(const std::optional<FileId>& input) const;
 
     std::string name_;
     std::string temporaryName_;  // empty once the file has its name

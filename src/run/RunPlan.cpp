@@ -20,9 +20,9 @@ int64_t RunPlan::PlannedDataBytes() const {
 
 StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
                    int32_t frameLimit, RunPlan& plan) {
-    const Outcome verdict = ConversionVerdict(kind.FourChannel(), facts.dataChunkFound,
+    const Outcome refusal = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound,
                                               facts.channel, facts.nblock, facts.nbit);
-    if (verdict != Outcome::Done) return {verdict};
+    if (refusal != Outcome::Done) return {refusal};
     plan.kind = kind;
     plan.format = {kind.OutChannels(facts.channel), facts.freq};
     plan.channel = facts.channel;

@@ -14,10 +14,6 @@ bool PrintableId(const uint8_t* id) {
     return std::all_of(id, id + 4, [](uint8_t b) { return b >= 0x20 && b <= 0x7E; });
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 enum class WalkEnd { Found, EndOfBytes, Broken };
 
 WalkEnd Walk(ByteSource& source, Cursor& cursor, int64_t chunkStart, const char* id) {
@@ -54,7 +50,7 @@ FindEnd Scan(ByteSource& source, Cursor& cursor, int64_t from, const char* id) {
 
 }  // namespace
 
-void Cursor::Fixed(void* buffer, size_t count) {
+void Cursor::ReadUnchecked(void* buffer, size_t count) {
     std::memset(buffer, 0, count);
     const ssize_t got = source.ReadAt(position, buffer, count);
     if (got > 0) position += got;
@@ -62,13 +58,13 @@ void Cursor::Fixed(void* buffer, size_t count) {
 
 ChunkId Cursor::Id() {
     ChunkId id;
-    Fixed(id.bytes, 4);
+    ReadUnchecked(id.bytes, 4);
     return id;
 }
 
 uint32_t Cursor::U32() {
     uint8_t b[4];
-    Fixed(b, 4);
+    ReadUnchecked(b, 4);
     return Le32(b);
 }
 

@@ -1,6 +1,6 @@
-// The pieces the header reader is made of: chunk ids, a read cursor, and the search for a
-// chunk id, which walks the chunks by their size fields and falls back to a byte scan only
-// where the sizes cannot be followed.
+// The pieces the header reader is made of: little-endian fields, chunk ids, a read cursor, and
+// the search for a chunk id, which walks the chunks by their size fields and falls back to a
+// byte scan only where the sizes cannot be followed.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,12 @@
 #include "wav/ByteSource.h"
 
 namespace wav {
+
+// Little-endian fields of the bytes at `p`.
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 // A chunk id with room for the terminator that lets it be logged as a string.
 struct ChunkId {
@@ -22,7 +28,8 @@ struct ChunkId {
 // reads as zeros, and the position moves past what was delivered.
 struct Cursor {
     explicit Cursor(ByteSource& s) : source(s) {}
-    void Fixed(void* buffer, size_t count);
+    // Fills `buffer` with the next `count` bytes, zeros where the source ends first.
+    void ReadUnchecked(void* buffer, size_t count);
     ChunkId Id();
     uint32_t U32();
     // Moves `count` bytes on, but not past the end of the bytes.

@@ -9,11 +9,6 @@ namespace wav {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 std::string Decimal(int64_t value) { return std::to_string(value); }
 // Size fields are logged as signed 32-bit numbers: 0xFFFFFFFF shows as -1.
 std::string SizeText(uint32_t value) { return Decimal(static_cast<int32_t>(value)); }
@@ -80,7 +75,7 @@ private:
         if (header_.fmtChunkSize > 0) {
             const auto kept = std::min<size_t>(static_cast<size_t>(header_.fmtChunkSize),
                                                sizeof header_.fmtRecord);
-            cursor_.Fixed(header_.fmtRecord, kept);
+            cursor_.ReadUnchecked(header_.fmtRecord, kept);
             cursor_.SkipWithinSource(header_.fmtChunkSize - static_cast<int64_t>(kept));
         }
         const uint8_t* f = header_.fmtRecord;

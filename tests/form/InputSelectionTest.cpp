@@ -1,7 +1,5 @@
-// Choosing the input with (1): the open test, the default output name, the summary lines
-// and which inputs make (2) usable.
-#include <unistd.h>
-
+// Choosing the input with (1): the open test, the default output name in the save dialog,
+// the summary lines and which inputs make (2) usable.
 #include "FormFixture.h"
 
 namespace {
@@ -96,32 +94,6 @@ TEST_F(InputSelectionTest, ARefusedInputLeavesAnEarlierEnablementInPlace) {
     // stereo file chosen before it.
     ChooseInput(Path("empty.wav"));
     EXPECT_EQ(Lines(*form).back(), "エラー：　チェンネル数は２（ステレオ）しか選べません。");
-}
-
-TEST_F(InputSelectionTest, TheDefaultOutputNameDropsTheLastFourBytesButNoHalfCharacter) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"take1.wav", "take1_32bit_4ch.wav"},
-        {"take1.wave", "take1._32bit_4ch.wav"},
-        {"take12345", "take1_32bit_4ch.wav"},
-        {"録音テスト", "録音テ_32bit_4ch.wav"},     // 4 bytes cut into "ス": it goes whole
-        {"録音テスト1", "録音テス_32bit_4ch.wav"},  // "ト" and "1" are exactly 4 bytes
-        {"テスト.wav", "テスト_32bit_4ch.wav"},
-        // The cut never reaches into the folder: the suffix stays beside the input.
-        {"x.w", "_32bit_4ch.wav"},
-        {"abcd", "_32bit_4ch.wav"},
-        {"録", "_32bit_4ch.wav"},
-    };
-    for (const auto& [input, output] : cases) {
-        ChooseInput(Write(input, PlainWav({}, {})));
-        EXPECT_EQ(form->SaveDialog1->FileName(), Path(output)) << input;
-    }
-    // A path of four bytes or fewer leaves the suffix alone.
-    const std::string here = std::filesystem::current_path();
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    Write("a.wv", PlainWav({}, {}));
-    ChooseInput("a.wv");
-    EXPECT_EQ(form->SaveDialog1->FileName(), "_32bit_4ch.wav");
-    ASSERT_EQ(::chdir(here.c_str()), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // name and the moment the new file takes it, during the run, and with a second run aimed at
 // the same name. The input is never touched, no file is replaced without its own Yes, and
 // no temporary file stays behind.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -125,6 +127,22 @@ TEST_F(OutputRaceTest, ASecondRunAtTheSameNameIsRefusedWhileTheFirstWrites) {
     kit::ExpectOutputHeader(out, 2, 44100);
     EXPECT_EQ(out.size(), 46 + 8 * 100000u);
     ExpectFolderHolds({"in.wav", "other.wav", "out.wav"});
+}
+
+// A file that another run holds is refused before any question: a Yes could not free it.
+TEST_F(OutputRaceTest, AFileAnotherRunWritesIsRefusedWithoutAQuestion) {
+    const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
+    Write("out.wav", theirs);
+    const int otherRun = ::open(output.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(otherRun, 0);
+    ASSERT_EQ(::flock(otherRun, LOCK_EX | LOCK_NB), 0);
+    windows.AnswerQuestionsWith(vcl::IDYES);
+    EXPECT_EQ(Convert(), "出力ファイルのオープンに失敗しました。エラー");
+    EXPECT_EQ(form->lastStep.outcome, Outcome::OutputBusy);
+    EXPECT_EQ(Questions(), 0u);
+    ::close(otherRun);
+    EXPECT_TRUE(Read(output) == theirs);
+    ExpectFolderHolds({"in.wav", "out.wav"});
 }
 
 TEST_F(OutputRaceTest, AnOutputWhoseFolderIsRemovedDuringTheRunIsNoSuccess) {

@@ -20,6 +20,22 @@ Bytes FmtPayload(const Format& f) {
         .bytes;
 }
 
+Bytes ExtensibleFmtPayload() {
+    return ByteWriter{}
+        .U16(0xFFFE)
+        .U16(2)
+        .U32(48000)
+        .U32(288000)
+        .U16(6)
+        .U16(24)
+        .U16(22)
+        .U16(24)
+        .U32(3)
+        .Raw({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
+              0x9B, 0x71})
+        .bytes;
+}
+
 Bytes PlainWav(const Format& f, const Bytes& samples) {
     return ByteWriter{}
         .Id("RIFF")

@@ -62,6 +62,8 @@ struct Format {
 
 // The 16 bytes of a PCM fmt payload.
 Bytes FmtPayload(const Format& f);
+// The 40 bytes of an extensible fmt payload: stereo, 48000 Hz, 24-bit samples in 3 bytes.
+Bytes ExtensibleFmtPayload();
 // "RIFF", size, "WAVE", "fmt " 16, the payload, "data", size, then the samples.
 Bytes PlainWav(const Format& f, const Bytes& samples);
 // A 16-bit stereo WAV whose fmt chunk is followed by a LIST chunk and nothing else.
