@@ -5,8 +5,24 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+// The text with every control byte but the line ends as '?', as ls shows names.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
+}  // namespace
+
 Console::Console(bool quiet, bool logToStderr)
-    : quiet_(quiet), logFd_(logToStderr ? 2 : 1), meter_(!quiet) {}
+    : quiet_(quiet), logFd_(logToStderr ? 2 : 1), meter_(!quiet) {
+    terminal_[1] = ::isatty(1) == 1;
+    terminal_[2] = ::isatty(2) == 1;
+}
 
 void Console::Log(const std::string& line) {
     if (!quiet_) Put(logFd_, line + "\n");
@@ -17,7 +33,7 @@ void Console::Say(const std::string& message) { Put(2, "s32conv-cli: " + message
 void Console::Put(int fd, const std::string& text) {
     if (text.empty() || (fd == 1 && !stdoutOpen_)) return;
     meter_.Clear();
-    if (Write(fd, text) || fd != 1) return;
+    if (Write(fd, terminal_[fd] ? Printable(text) : text) || fd != 1) return;
     // A reader that went away (`| head`) is no fault of the run; say anything else once.
     const int error = errno;
     stdoutOpen_ = false;

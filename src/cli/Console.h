@@ -1,7 +1,10 @@
 // Where s32conv-cli writes: the window's log (standard output, or standard error while
 // standard output carries the WAV), its own lines on standard error ("s32conv-cli: ..."),
 // and the progress bar, which every other line clears first so that none shares its line.
-// A standard output that was closed ends the log only: the run goes on.
+// A standard output that was closed ends the log only: the run goes on. On a terminal,
+// control bytes in what is printed (a chunk id or a file name holds any byte) show as '?',
+// so that the file cannot move the cursor or clear the screen; a pipe or a file gets the
+// bytes as they are.
 #pragma once
 
 #include <string>
@@ -24,6 +27,7 @@ public:
 
 private:
     bool Write(int fd, const std::string& text);
+    bool terminal_[3] = {};  // by descriptor: 1 and 2
 
     bool quiet_;
     int logFd_;

@@ -2,6 +2,7 @@
 // hands on to the next, and the methods that read WAV headers and convert.
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,7 @@ public:
     bool dataChunkFound = false;
     int64_t sampleDataStart = 0;
     std::optional<uint64_t> ds64DataSize;
+    std::optional<std::array<uint8_t, 16>> subFormat;  // of an extensible fmt chunk
 
     // The outcome of the step that ran last: what the command-line tool decides on.
     StepResult lastStep;
@@ -116,6 +118,7 @@ private:
     void CloseInput();
     // What the last header read found, as a run plans with it.
     StreamFacts Facts() const;
+    SampleFormat Format() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
     int32_t LimitFrames(float& seconds) const;
     StepResult RunConversion(const ConversionKind& kind);

@@ -26,7 +26,7 @@ bool AskToReplace() {
 }  // namespace
 
 StreamFacts TForm1::Facts() const {
-    return {freq, channel, nblock, nbit, dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
+    return {Format(), dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
 StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {

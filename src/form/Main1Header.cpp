@@ -19,6 +19,7 @@ void TForm1::ResetStreamFields() {
     dataChunkFound = false;
     sampleDataStart = 0;
     ds64DataSize.reset();
+    subFormat.reset();
 }
 
 StepResult TForm1::ReadWavHeader(int keepOpen) {
@@ -49,6 +50,7 @@ StepResult TForm1::ReadWavHeader(int keepOpen) {
     dataChunkFound = header.dataChunkFound;
     sampleDataStart = header.sampleStart;
     ds64DataSize = header.ds64DataSize;
+    subFormat = header.subFormat;
 
     if (!header.fmtFound) {
         CloseInput();  // whatever keepOpen says
@@ -59,6 +61,12 @@ StepResult TForm1::ReadWavHeader(int keepOpen) {
     else if (keepOpen != 1)
         CloseInput();
     return Report({Outcome::Done});
+}
+
+SampleFormat TForm1::Format() const {
+    // The format tag is the first field of the fmt payload.
+    const auto formatTag = static_cast<uint16_t>(fmtRecord[0] | (fmtRecord[1] << 8));
+    return {formatTag, subFormat, freq, channel, nblock, nbit};
 }
 
 void TForm1::CloseInput() {

@@ -54,7 +54,7 @@ StepResult TForm1::SelectInput() {
     headerValue("blockサイズは、", nblock);
     headerValue("チャンネル数は、", channel);
 
-    const Outcome selection = InputSelectionOutcome(channel, nblock, nbit);
-    if (selection == Outcome::Done) Button2->SetEnabled(true);
-    return Report({selection});
+    const StepResult selection = InputSelectionOutcome(Format());
+    if (selection.Ok()) Button2->SetEnabled(true);
+    return Report(selection);
 }

@@ -1,5 +1,26 @@
 #include "run/InputFormat.h"
 
+#include <cstdio>
+
+namespace {
+
+// KSDATAFORMAT_SUBTYPE_PCM, 00000001-0000-0010-8000-00aa00389b71, as the file stores it.
+constexpr std::array<uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint16_t kPcmTag = 1;
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+
+std::string Guid(const std::array<uint8_t, 16>& g) {
+    char text[40];
+    std::snprintf(text, sizeof text,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", g[3],
+                  g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13],
+                  g[14], g[15]);
+    return text;
+}
+
+}  // namespace
+
 int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit) {
     if (channel < 1) return 0;
     const int bytesPerSample = nblock / channel;
@@ -8,17 +29,38 @@ int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit) {
     return 0;
 }
 
-Outcome InputSelectionOutcome(int16_t channel, int16_t nblock, int16_t nbit) {
-    if (channel != 2) return Outcome::NotStereo;
-    return InputSampleBytes(channel, nblock, nbit) != 0 ? Outcome::Done
-                                                        : Outcome::UnsupportedFormat;
+std::string EncodingProblem(const SampleFormat& format) {
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "0x%04X", format.formatTag);
+    if (format.formatTag == kExtensibleTag) {
+        if (!format.subFormat)
+            return "not PCM (format tag 0xFFFE without the sub-format that tag needs)";
+        if (*format.subFormat != kPcmSubFormat)
+            return "not PCM (format tag 0xFFFE, sub-format " + Guid(*format.subFormat) + ")";
+    } else if (format.formatTag != kPcmTag) {
+        return std::string("not PCM (format tag ") + tag + ")";
+    }
+    if (format.freq <= 0)
+        return "sample rate " + std::to_string(static_cast<uint32_t>(format.freq));
+    return "";
 }
 
-Outcome ConversionRefusal(bool fourChannel, bool dataChunkFound, int16_t channel, int16_t nblock,
-                          int16_t nbit) {
-    if (!dataChunkFound) return Outcome::NoDataChunk;
-    if (channel < 1) return Outcome::BadChannelCount;
-    if (InputSampleBytes(channel, nblock, nbit) == 0) return Outcome::UnsupportedWidth;
-    if (fourChannel && channel != 2) return Outcome::FourChannelNeedsStereo;
-    return Outcome::Done;
+StepResult InputSelectionOutcome(const SampleFormat& format) {
+    if (format.channel != 2) return {Outcome::NotStereo};
+    if (std::string problem = EncodingProblem(format); !problem.empty())
+        return {Outcome::UnsupportedFormat, 0, std::move(problem)};
+    if (InputSampleBytes(format.channel, format.nblock, format.nbit) == 0)
+        return {Outcome::UnsupportedFormat};
+    return {};
+}
+
+StepResult ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format) {
+    if (!dataChunkFound) return {Outcome::NoDataChunk};
+    if (format.channel < 1) return {Outcome::BadChannelCount};
+    if (std::string problem = EncodingProblem(format); !problem.empty())
+        return {Outcome::UnsupportedWidth, 0, std::move(problem)};
+    if (InputSampleBytes(format.channel, format.nblock, format.nbit) == 0)
+        return {Outcome::UnsupportedWidth};
+    if (fourChannel && format.channel != 2) return {Outcome::FourChannelNeedsStereo};
+    return {};
 }

@@ -2,9 +2,23 @@
 // and the command-line tool's messages.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "run/Outcome.h"
+
+// What the fmt chunk says of the samples.
+struct SampleFormat {
+    uint16_t formatTag = 0;
+    // The sub-format of an extensible fmt chunk, when its payload holds one.
+    std::optional<std::array<uint8_t, 16>> subFormat;
+    int32_t freq = 0;
+    int16_t channel = 0;
+    int16_t nblock = 0;
+    int16_t nbit = 0;
+};
 
 // Bytes per sample of a format the conversions take: 3 for packed 24-bit samples, 2 for
 // 16-bit samples, 0 for anything else. The block align per channel decides the packing, by
@@ -12,10 +26,17 @@
 // a channel count below 1 has none.
 int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit);
 
-// Whether (1) offers (2) for this input: Done, NotStereo or UnsupportedFormat.
-Outcome InputSelectionOutcome(int16_t channel, int16_t nblock, int16_t nbit);
+// Why the samples cannot be taken as integer PCM at a usable rate, in the command line's
+// words ("not PCM (format tag 0xF1AC)", "sample rate 0"); empty when they can. PCM is format
+// tag 1, or the extensible tag 0xFFFE with the PCM sub-format; the rate must be a positive
+// signed 32-bit number.
+std::string EncodingProblem(const SampleFormat& format);
 
-// Why a conversion refuses this input: NoDataChunk, BadChannelCount, UnsupportedWidth or
+// Whether (1) offers (2) for this input: Done, NotStereo or UnsupportedFormat (with the
+// encoding's problem as its detail, when that is the reason).
+StepResult InputSelectionOutcome(const SampleFormat& format);
+
+// Why a conversion refuses this input: NoDataChunk, BadChannelCount, UnsupportedWidth
+// (with the encoding's problem as its detail, when that is the reason) or
 // FourChannelNeedsStereo; Done when it takes it.
-Outcome ConversionRefusal(bool fourChannel, bool dataChunkFound, int16_t channel, int16_t nblock,
-                          int16_t nbit);
+StepResult ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format);

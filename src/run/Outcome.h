@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iterator>
 #include <span>
+#include <string>
 
 enum class Outcome {
     Done,       // the step did what was asked; no line of its own
@@ -150,6 +151,9 @@ constexpr std::span<const OutcomeRow> OutcomeRows() { return outcome_rows::kRows
 struct StepResult {
     Outcome outcome = Outcome::Done;
     int error = 0;  // errno where the system gave a reason, else 0
+    // What exactly is wrong, in the command line's words, where the row's reason says it
+    // only in general ("not PCM (format tag 0x0003)"); empty otherwise.
+    std::string detail;
 
     bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Converted; }
 };

@@ -20,13 +20,14 @@ int64_t RunPlan::PlannedDataBytes() const {
 
 StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
                    int32_t frameLimit, RunPlan& plan) {
-    const Outcome refusal = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound,
-                                              facts.channel, facts.nblock, facts.nbit);
-    if (refusal != Outcome::Done) return {refusal};
+    const SampleFormat& in = facts.format;
+    if (StepResult refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
+        !refused.Ok())
+        return refused;
     plan.kind = kind;
-    plan.format = {kind.OutChannels(facts.channel), facts.freq};
-    plan.channel = facts.channel;
-    plan.inSampleBytes = InputSampleBytes(facts.channel, facts.nblock, facts.nbit);
+    plan.format = {kind.OutChannels(in.channel), in.freq};
+    plan.channel = in.channel;
+    plan.inSampleBytes = InputSampleBytes(in.channel, in.nblock, in.nbit);
     plan.sampleDataStart = facts.sampleDataStart;
     plan.limitFrames = frameLimit;
     plan.lengthKnown = available != kUnknownLength;
@@ -40,8 +41,8 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
     else if (facts.dataSize != 0 && facts.dataSize != 0xFFFFFFFFu)
         plan.claimedBytes = facts.dataSize;
 
-    plan.framesPerBlock = kBlockOutputBytes / (facts.channel * 4);
-    plan.read_size0 = plan.framesPerBlock * facts.channel * plan.inSampleBytes;
+    plan.framesPerBlock = kBlockOutputBytes / (in.channel * 4);
+    plan.read_size0 = plan.framesPerBlock * in.channel * plan.inSampleBytes;
     // The limit is tested after whole blocks: the run ends after the first block that
     // takes the frames written past it.
     plan.bytesToConvert = plan.bytesLeft;
@@ -50,11 +51,10 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
             plan.bytesLeft,
             (static_cast<int64_t>(frameLimit) / plan.framesPerBlock + 1) * plan.read_size0);
     const auto maxData = static_cast<int64_t>(plan.layout->MaxDataBytes());
-    if (kind.OutputBytes(plan.bytesToConvert, plan.inSampleBytes, facts.channel) > maxData) {
+    if (kind.OutputBytes(plan.bytesToConvert, plan.inSampleBytes, in.channel) > maxData) {
         if (available != kUnknownLength) return {Outcome::OutputTooLarge};
         // A stream of unknown length is converted as far as a WAV file can describe.
-        const int64_t perBlock =
-            kind.OutputBytes(plan.read_size0, plan.inSampleBytes, facts.channel);
+        const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, in.channel);
         plan.bytesToConvert = maxData / perBlock * plan.read_size0;
         plan.bytesLeft = plan.bytesToConvert;
     }

@@ -7,15 +7,13 @@
 #include <optional>
 
 #include "run/ConversionKind.h"
+#include "run/InputFormat.h"
 #include "run/Outcome.h"
 #include "run/OutputLayout.h"
 
 // What the header reader found that a run needs.
 struct StreamFacts {
-    int32_t freq = 0;
-    int16_t channel = 0;
-    int16_t nblock = 0;
-    int16_t nbit = 0;
+    SampleFormat format;
     bool dataChunkFound = false;
     uint32_t dataSize = 0;
     std::optional<uint64_t> ds64DataSize;

@@ -10,6 +10,10 @@ namespace wav {
 namespace {
 
 std::string Decimal(int64_t value) { return std::to_string(value); }
+// Where the sub-format GUID of an extensible fmt payload stands.
+constexpr size_t kSubFormatStart = 24;
+constexpr size_t kSubFormatEnd = 40;
+
 // Size fields are logged as signed 32-bit numbers: 0xFFFFFFFF shows as -1.
 std::string SizeText(uint32_t value) { return Decimal(static_cast<int32_t>(value)); }
 
@@ -69,14 +73,22 @@ private:
     void ReadFmt() {
         header_.fmtChunkSize = static_cast<int32_t>(cursor_.U32());
         Log(Decimal(header_.fmtChunkSize));
-        // fmtRecord keeps the first 20 payload bytes; the rest of a longer payload (the
-        // extensible form, say) is skipped so that the next chunk id is read where it
-        // stands. A negative size reads nothing. No pad byte is skipped after an odd size.
+        // fmtRecord keeps the first 20 payload bytes, and the extensible form's sub-format
+        // (bytes 24 to 39) is kept when the payload holds it; the rest of a longer payload
+        // is skipped so that the next chunk id is read where it stands. A negative size
+        // reads nothing. No pad byte is skipped after an odd size.
         if (header_.fmtChunkSize > 0) {
-            const auto kept = std::min<size_t>(static_cast<size_t>(header_.fmtChunkSize),
-                                               sizeof header_.fmtRecord);
-            cursor_.ReadUnchecked(header_.fmtRecord, kept);
+            uint8_t payload[kSubFormatEnd] = {};
+            const auto kept =
+                std::min<size_t>(static_cast<size_t>(header_.fmtChunkSize), sizeof payload);
+            cursor_.ReadUnchecked(payload, kept);
             cursor_.SkipWithinSource(header_.fmtChunkSize - static_cast<int64_t>(kept));
+            std::copy(payload, payload + sizeof header_.fmtRecord, header_.fmtRecord);
+            if (kept == sizeof payload) {
+                header_.subFormat.emplace();
+                std::copy(payload + kSubFormatStart, payload + kSubFormatEnd,
+                          header_.subFormat->begin());
+            }
         }
         const uint8_t* f = header_.fmtRecord;
         header_.formatTag = Le16(f);

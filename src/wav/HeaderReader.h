@@ -3,6 +3,7 @@
 // nothing of the form; the form copies the fields and adds the lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct Header {
     int64_t sampleStart = 0;
     // RF64: the 64-bit data size of the ds64 chunk, when there is one.
     std::optional<uint64_t> ds64DataSize;
+    // The sub-format GUID of an extensible fmt chunk (payload bytes 24 to 39), when the
+    // payload holds one.
+    std::optional<std::array<uint8_t, 16>> subFormat;
 
     // The lines to log, in order.
     std::vector<std::string> lines;

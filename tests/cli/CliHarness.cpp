@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -400,6 +401,36 @@ std::map<std::string, std::string> FfprobeStream(const std::string& path) {
         if (eq != std::string::npos) fields.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     return fields;
+}
+
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
+    std::vector<std::string> argv = CliCommand(false);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argvp;
+    for (auto& a : argv) argvp.push_back(a.data());
+    argvp.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(argvp[0], argvp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return "";
+    }
+    std::string screen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0)
+            screen.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;  // EIO once the tool has closed its side
+    }
+    ::close(master);
+    ::waitpid(pid, &status, 0);
+    return screen;
 }
 
 }  // namespace cli_test

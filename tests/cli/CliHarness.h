@@ -53,6 +53,9 @@ bool DrainPipes(int (&fds)[2], std::string& out, std::string& err, int timeoutMs
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options = {});
 // Starts s32conv-cli with `args`, stdout and stderr going nowhere; returns its pid.
 pid_t SpawnCli(const std::vector<std::string>& args);
+// Runs s32conv-cli with its standard output and error on a pseudo-terminal; what the
+// terminal got, and the wait status in `status`.
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status);
 
 // A running s32conv-cli whose standard input the test writes and whose standard output it
 // reads while the tool runs (pipes both); standard error is collected at the end.

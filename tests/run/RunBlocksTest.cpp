@@ -39,10 +39,7 @@ Bytes ReadAll(const std::string& path) {
 
 StreamFacts Stereo16(int64_t sampleBytes) {
     StreamFacts facts;
-    facts.freq = 48000;
-    facts.channel = 2;
-    facts.nblock = 4;
-    facts.nbit = 16;
+    facts.format = {1, std::nullopt, 48000, 2, 4, 16};
     facts.dataChunkFound = true;
     facts.dataSize = static_cast<uint32_t>(sampleBytes);
     return facts;
