@@ -34,7 +34,7 @@ StepResult TForm1::Preflight(bool fourChannel) {
     const ConversionKind kind =
         fourChannel ? ConversionKind::FourChannels(options) : ConversionKind::SameChannels();
     float seconds = limitSeconds;
-    const int32_t frameLimit = LimitFrames(seconds);
+    const int64_t frameLimit = LimitFrames(seconds);
     int64_t available = kUnknownLength;
     if (!inputStream) {
         struct stat info {};
@@ -43,7 +43,8 @@ StepResult TForm1::Preflight(bool fourChannel) {
         available = std::max<int64_t>(0, info.st_size - sampleDataStart);
     }
     RunPlan plan;
-    if (const StepResult refused = PlanRun(kind, Facts(), available, frameLimit, plan);
+    if (const StepResult refused =
+            PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
         !refused.Ok())
         return refused;
     if (outputStreamFd < 0 && !inputStream &&
@@ -67,7 +68,8 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     RunPlan plan;
     const int64_t available = BytesAfter(inFd, sampleDataStart);
     if (available < 0) return end({Outcome::ReadFailed, errno});
-    if (const StepResult refused = PlanRun(kind, Facts(), available, limitFrames, plan);
+    if (const StepResult refused =
+            PlanRun(kind, Facts(), available, limitFrames64, plan, PastRiffChoice());
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);

@@ -74,6 +74,7 @@ struct TrialRun {
     std::string output = folder + "/out.wav";
     ConversionStats stats;
     std::vector<int> progress;
+    const OutputLayout* layout = nullptr;  // in place of the plan's, when set
 
     StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
                   const volatile std::sig_atomic_t* stop = nullptr) {
@@ -81,6 +82,7 @@ struct TrialRun {
         const StepResult planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
                                            sampleBytes, limitFrames, plan);
         if (!planned.Ok()) return planned;
+        if (layout != nullptr) plan.layout = layout;
         OutputFile file;
         if (const StepResult created = file.Create(output, *plan.layout, plan.format);
             !created.Ok())
@@ -161,6 +163,34 @@ TEST(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
         const Bytes file = ReadAll(run.output);
         EXPECT_EQ(file.size(), 46u + 2 * 32768 * 8);
         kit::ExpectConsistentSizes(file);
+    }
+}
+
+// The block loop is the same for RF64: its 64-bit sizes describe the blocks written after
+// the end and after a failure (the file cut back to them), as RIFF's do.
+TEST(RunBlocks, AnRf64OutputDescribesTheBlocksWrittenAfterTheEndAndAfterAFailure) {
+    const Bytes samples = kit::PatternBytes(2 * kBlockBytes + 1000);
+    struct Case {
+        const char* name;
+        int64_t failAt;
+        Outcome expected;
+        size_t inputBytes;  // the samples that made it to the output
+    };
+    const Case cases[] = {
+        {"to the end", INT64_MAX, Outcome::Converted, samples.size()},
+        {"a read error in the third block", 2 * kBlockBytes, Outcome::ReadFailed, 2 * kBlockBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSource source(samples);
+        source.failAt = c.failAt;
+        TrialRun run;
+        run.layout = &Rf64Layout();
+        EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size())).outcome, c.expected);
+        const Bytes file = ReadAll(run.output);
+        kit::ExpectRf64Header(file, file.size(), 2, 48000);
+        EXPECT_EQ(Bytes(file.begin() + std::min(file.size(), kit::kRf64HeaderBytes), file.end()),
+                  kit::WidenedTo32(Bytes(samples.begin(), samples.begin() + c.inputBytes), 2));
     }
 }
 
