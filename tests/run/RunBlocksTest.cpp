@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -191,6 +193,76 @@ TEST(RunBlocks, AnRf64OutputDescribesTheBlocksWrittenAfterTheEndAndAfterAFailure
         kit::ExpectRf64Header(file, file.size(), 2, 48000);
         EXPECT_EQ(Bytes(file.begin() + std::min(file.size(), kit::kRf64HeaderBytes), file.end()),
                   kit::WidenedTo32(Bytes(samples.begin(), samples.begin() + c.inputBytes), 2));
+    }
+}
+
+// Silence of any length, read without a file.
+class SilentSource : public wav::ByteSource {
+public:
+    explicit SilentSource(int64_t length) : length_(length) {}
+    ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override {
+        const auto n = static_cast<size_t>(std::clamp<int64_t>(length_ - offset, 0, count));
+        std::memset(buffer, 0, n);
+        return static_cast<ssize_t>(n);
+    }
+    int64_t LengthUpTo(int64_t limit) override { return std::min(limit, length_); }
+
+private:
+    int64_t length_;
+};
+
+// Keeps no bytes: counts them, and checks every size it is told against that count.
+class CountingTarget : public OutputTarget {
+public:
+    uint64_t appended = 0, dataBytes = 0, frames = 0;
+    bool sizesAgreed = true;
+    StepResult Append(const uint8_t*, size_t count) override {
+        appended += count;
+        return {};
+    }
+    StepResult SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
+        sizesAgreed = sizesAgreed && bytes == appended && frameCount == bytes / 16;
+        dataBytes = bytes;
+        frames = frameCount;
+        return {};
+    }
+    void Restore(uint64_t, uint64_t) override {}
+    StepResult Finish() override { return {}; }
+};
+
+// A 6 GB output, without a disk: the sizes the loop hands on, its statistics and its
+// progress are 64-bit all the way, and the progress moves by at most 1 a block.
+TEST(RunBlocks, ASixGigabyteRunCountsAndReportsIn64Bits) {
+    constexpr int64_t kInputBytes = 2250000000;  // 375 million 24-bit stereo frames
+    StreamFacts facts = Stereo16(0);
+    facts.nbit = 24;
+    facts.nblock = 6;
+    RunPlan plan;
+    ASSERT_TRUE(PlanRun(ConversionKind::FourChannels({}), facts, kInputBytes, -1, plan).Ok());
+    ASSERT_EQ(plan.layout, &Rf64Layout());
+    SilentSource source(kInputBytes);
+    CountingTarget target;
+    const WorkBuffer buffer(plan.kind.BufferBytes());
+    ConversionStats stats = PlannedStats(plan, kInputBytes);
+    std::vector<int> progress;
+    RunHooks hooks;
+    hooks.progress = [&](int percent) { progress.push_back(percent); };
+    hooks.stats = &stats;
+    EXPECT_EQ(RunBlocks(source, target, plan, buffer, hooks).outcome, Outcome::Converted);
+
+    EXPECT_EQ(target.appended, 6000000000u);
+    EXPECT_EQ(target.dataBytes, 6000000000u);
+    EXPECT_EQ(target.frames, 375000000u);
+    EXPECT_TRUE(target.sizesAgreed) << "a size disagreed with the bytes appended";
+    EXPECT_EQ(stats.bytesRead, kInputBytes);
+    EXPECT_EQ(stats.framesWritten, 375000000);
+    EXPECT_DOUBLE_EQ(stats.SecondsWritten(), 375000000.0 / 48000);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    for (size_t i = 1; i < progress.size(); ++i) {
+        ASSERT_GE(progress[i], progress[i - 1]) << "after block " << i;
+        ASSERT_LE(progress[i], progress[i - 1] + 1) << "after block " << i;
     }
 }
 
