@@ -11,7 +11,7 @@
 namespace {
 
 // getopt_long's values for the options without a short form.
-enum : int { kCh34 = 256, kZeroCh12 };
+enum : int { kCh34 = 256, kZeroCh12, kNoRf64 };
 constexpr int kMaxJobs = 1024;
 
 const option kLongOptions[] = {
@@ -23,6 +23,7 @@ const option kLongOptions[] = {
     {"four-channel", no_argument, nullptr, '4'},
     {"ch34", required_argument, nullptr, kCh34},
     {"zero-ch12", no_argument, nullptr, kZeroCh12},
+    {"no-rf64", no_argument, nullptr, kNoRf64},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -93,7 +94,7 @@ std::string Conflict(const CliOptions& o, bool ch34Given) {
     const long stdinCount = std::count(o.inputs.begin(), o.inputs.end(), kStdStream);
     if (stdinCount > 1) return "standard input (-) can be read only once";
     if (o.mode == CliOptions::Mode::Inspect) {
-        if (o.output || o.outputDir || o.seconds || o.yes || o.fourChannel)
+        if (o.output || o.outputDir || o.seconds || o.yes || o.fourChannel || o.noRf64)
             return "-n (--inspect) takes no conversion options";
         return "";
     }
@@ -164,6 +165,9 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
             return std::nullopt;
         case kZeroCh12:
             options.zeroCh12 = true;
+            break;
+        case kNoRf64:
+            options.noRf64 = true;
             break;
         default:  // '?' or ':'
             error = OptionError(args[std::max(1, optind - 1)], code, optopt);

@@ -17,6 +17,7 @@ struct CliOptions {
     bool fourChannel = false;              // -4
     int ch34Item = -1;                     // --ch34: the item picked, -1 for none
     bool zeroCh12 = false;                 // --zero-ch12
+    bool noRf64 = false;                   // --no-rf64: refuse outputs past 4 GiB
     int jobs = 1;                          // -j
 
     bool OutputToStdout() const { return output && *output == "-"; }

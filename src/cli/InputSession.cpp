@@ -36,6 +36,7 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     form_.reset(form);
     windows_.Attach(*form_);
     form_->stopRequest = cli_signals::StopRequest();
+    form_->allowRf64 = !options.noRf64;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
     // else changes when it is no pipe, or the system keeps it smaller.

@@ -32,6 +32,8 @@ const char* const kHead =
 
 const char* const kTail =
     "      --zero-ch12        channels 1 and 2 of -4 are silent\n"
+    "      --no-rf64          refuse an output past 4 GiB instead of writing it as\n"
+    "                         RF64 (for players that read RIFF WAV files only)\n"
     "  -j, --jobs N           convert up to N inputs at once (default: 1); the logs\n"
     "                         still come whole and in the order of the inputs\n"
     "  -q, --quiet            print neither the start-up warning, the log nor the\n"

@@ -72,6 +72,8 @@ public:
     int outFd = 0;
     float limitSeconds = 0.0f;
     int32_t limitFrames = 0;
+    // The same count in 64 bits, not held to the 32-bit range: what a conversion stops at.
+    int64_t limitFrames64 = 0;
     // What the last header read found besides the stream fields: whether it identified the
     // data chunk, where the samples start, and an RF64 file's 64-bit data size.
     bool dataChunkFound = false;
@@ -92,6 +94,9 @@ public:
     // Whether a conversion may read the next block on a second thread while it writes: off
     // for a job that runs beside others, which use the other CPUs already.
     bool readAhead = true;
+    // When false, a conversion whose output would pass what the 32-bit sizes of RIFF can
+    // describe is refused (for players that read RIFF only) instead of written as RF64.
+    bool allowRf64 = true;
     // When it points at a non-zero value, a conversion ends after the block in progress.
     const volatile std::sig_atomic_t* stopRequest = nullptr;
     // Runs just before a new output takes its name: tests make the races a run can meet
@@ -109,8 +114,9 @@ public:
     StepResult SelectInput();
     StepResult SelectOutput();
     // The refusals of a conversion that are known before (2): the data chunk, the sample
-    // format, the 4 GiB limit (with the length-limit controls as they stand; throws like
-    // (3) for a limit that is not a number) and `output` naming the input. Logs nothing.
+    // format, the 4 GiB limit when RF64 is not allowed (with the length-limit controls as
+    // they stand; throws like (3) for a limit that is not a number) and `output` naming
+    // the input. Logs nothing.
     StepResult Preflight(bool fourChannel, const std::string& output);
 
 private:
@@ -120,7 +126,8 @@ private:
     StreamFacts Facts() const;
     SampleFormat Format() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
-    int32_t LimitFrames(float& seconds) const;
+    int64_t LimitFrames(float& seconds) const;
+    PastRiff PastRiffChoice() const { return allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse; }
     StepResult RunConversion(const ConversionKind& kind);
     // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
     StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);

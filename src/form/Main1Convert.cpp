@@ -34,7 +34,7 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     const ConversionKind kind =
         fourChannel ? ConversionKind::FourChannels(options) : ConversionKind::SameChannels();
     float seconds = limitSeconds;
-    const int32_t frameLimit = LimitFrames(seconds);
+    const int64_t frameLimit = LimitFrames(seconds);
     int64_t available = kUnknownLength;
     if (!inputStream) {
         struct stat info {};
@@ -43,7 +43,8 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
         available = std::max<int64_t>(0, info.st_size - sampleDataStart);
     }
     RunPlan plan;
-    if (const StepResult refused = PlanRun(kind, Facts(), available, frameLimit, plan);
+    if (const StepResult refused =
+            PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
         !refused.Ok())
         return refused;
     if (outputStreamFd >= 0 || inputStream) return {};
@@ -69,7 +70,8 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     RunPlan plan;
     const int64_t available = BytesAfter(inFd, sampleDataStart);
     if (available < 0) return end({Outcome::ReadFailed, errno});
-    if (const StepResult refused = PlanRun(kind, Facts(), available, limitFrames, plan);
+    if (const StepResult refused =
+            PlanRun(kind, Facts(), available, limitFrames64, plan, PastRiffChoice());
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);

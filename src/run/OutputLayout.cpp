@@ -11,6 +11,11 @@ void Put32(uint8_t* dst, uint32_t value) {
     dst[3] = static_cast<uint8_t>(value >> 24);
 }
 
+void Put64(uint8_t* dst, uint64_t value) {
+    Put32(dst, static_cast<uint32_t>(value));
+    Put32(dst + 4, static_cast<uint32_t>(value >> 32));
+}
+
 void Put16(uint8_t* dst, uint16_t value) {
     dst[0] = static_cast<uint8_t>(value);
     dst[1] = static_cast<uint8_t>(value >> 8);
@@ -55,11 +60,44 @@ public:
     }
 };
 
+class Rf64 final : public OutputLayout {
+public:
+    size_t HeaderBytes() const override { return kRf64HeaderBytes; }
+    uint64_t MaxDataBytes() const override { return UINT64_MAX - kRf64SizeOverhead; }
+    Span SizeFields() const override { return {kRf64SizesOffset, 24}; }
+    void WriteHeader(uint8_t* p, const OutputFormat& format, uint64_t dataBytes,
+                     uint64_t frames) const override {
+        PutId(p + 0, "RF64");
+        // The 32-bit sizes say: look in ds64.
+        Put32(p + 4, 0xFFFFFFFFu);
+        PutId(p + 8, "WAVE");
+        PutId(p + 12, "ds64");
+        Put32(p + 16, 28);  // ds64 chunk size
+        SetSizes(p, dataBytes, frames);
+        Put32(p + 44, 0);  // no table of other chunks' sizes
+        PutId(p + 48, "fmt ");
+        Put32(p + 52, 18);  // fmt chunk size
+        PutFmtPayload(p + 56, format);
+        PutId(p + 74, "data");
+        Put32(p + 78, 0xFFFFFFFFu);
+    }
+    void SetSizes(uint8_t* p, uint64_t dataBytes, uint64_t frames) const override {
+        Put64(p + kRf64SizesOffset, dataBytes + kRf64SizeOverhead);  // RIFF size
+        Put64(p + kRf64SizesOffset + 8, dataBytes);                  // data size
+        Put64(p + kRf64SizesOffset + 16, frames);                    // sample count
+    }
+};
+
 }  // namespace
 
 const OutputLayout& RiffLayout() {
     static const Riff riff;
     return riff;
+}
+
+const OutputLayout& Rf64Layout() {
+    static const Rf64 rf64;
+    return rf64;
 }
 
 std::vector<uint8_t> OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes) {

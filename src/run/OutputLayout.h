@@ -1,6 +1,7 @@
 // How an output file's header is laid out: its bytes for an amount of samples, and which of
 // them change as the samples grow, so that one write after every block keeps the header
-// true. One layout per container; today the 46-byte RIFF header.
+// true. One layout per container: the 46-byte RIFF header, and RF64 for the outputs that
+// its 32-bit sizes cannot describe.
 #pragma once
 
 #include <array>
@@ -49,6 +50,17 @@ constexpr size_t kDataSizeOffset = 42;
 constexpr uint32_t kRiffSizeOverhead = 38;
 // The largest sample data the two 32-bit size fields can describe.
 constexpr uint64_t kMaxRiffDataBytes = 0xFFFFFFFFull - kRiffSizeOverhead;
+
+// RF64 (RIFF with 64-bit sizes): "RF64", 0xFFFFFFFF, "WAVE", a 28-byte "ds64" chunk with
+// the RIFF size, the data size and the frame count in 64 bits and an empty table, the same
+// 18-byte fmt chunk as RIFF's, "data" and 0xFFFFFFFF; 82 bytes. The sizes stand in the
+// three 64-bit fields, bytes 20 to 43.
+const OutputLayout& Rf64Layout();
+
+constexpr size_t kRf64HeaderBytes = 82;
+constexpr size_t kRf64SizesOffset = 20;
+// What the 64-bit RIFF size counts besides the samples: the header after its first 8 bytes.
+constexpr uint64_t kRf64SizeOverhead = kRf64HeaderBytes - 8;
 
 // The RIFF header for `dataBytes` bytes of 32-bit samples (dataBytes <= kMaxRiffDataBytes).
 std::vector<uint8_t> OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes);

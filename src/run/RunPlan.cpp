@@ -19,7 +19,7 @@ int64_t RunPlan::PlannedDataBytes() const {
 }
 
 StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int32_t frameLimit, RunPlan& plan) {
+                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff) {
     const SampleFormat& in = facts.format;
     if (StepResult refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
         !refused.Ok())
@@ -44,19 +44,29 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
     plan.framesPerBlock = kBlockOutputBytes / (in.channel * 4);
     plan.read_size0 = plan.framesPerBlock * in.channel * plan.inSampleBytes;
     // The limit is tested after whole blocks: the run ends after the first block that
-    // takes the frames written past it.
+    // takes the frames written past it. Compared in blocks, so that a limit of any size
+    // cannot overflow the bytes.
     plan.bytesToConvert = plan.bytesLeft;
-    if (frameLimit > 0)
-        plan.bytesToConvert = std::min<int64_t>(
-            plan.bytesLeft,
-            (static_cast<int64_t>(frameLimit) / plan.framesPerBlock + 1) * plan.read_size0);
-    const auto maxData = static_cast<int64_t>(plan.layout->MaxDataBytes());
-    if (kind.OutputBytes(plan.bytesToConvert, plan.inSampleBytes, in.channel) > maxData) {
-        if (available != kUnknownLength) return {Outcome::OutputTooLarge};
-        // A stream of unknown length is converted as far as a WAV file can describe.
-        const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, in.channel);
-        plan.bytesToConvert = maxData / perBlock * plan.read_size0;
-        plan.bytesLeft = plan.bytesToConvert;
+    if (frameLimit > 0) {
+        const int64_t blocks = frameLimit / plan.framesPerBlock + 1;
+        if (blocks <= plan.bytesLeft / plan.read_size0)
+            plan.bytesToConvert = blocks * plan.read_size0;
     }
+    plan.layout = &RiffLayout();
+    const auto maxRiff = static_cast<int64_t>(kMaxRiffDataBytes);
+    // Compared in frames: the output bytes of a stream's unknown length would overflow.
+    const int64_t inFrameBytes = int64_t{plan.inSampleBytes} * in.channel;
+    const int64_t outFrameBytes = kind.OutputBytes(inFrameBytes, plan.inSampleBytes, in.channel);
+    if (plan.bytesToConvert / inFrameBytes <= maxRiff / outFrameBytes) return {};
+    if (available == kUnknownLength) {
+        // A stream's header is no length to plan on (a pipe's writer leaves a guess there,
+        // often near 2 GiB): it is converted as far as a RIFF file can describe.
+        const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, in.channel);
+        plan.bytesToConvert = maxRiff / perBlock * plan.read_size0;
+        plan.bytesLeft = plan.bytesToConvert;
+        return {};
+    }
+    if (pastRiff == PastRiff::Refuse) return {Outcome::OutputTooLarge};
+    plan.layout = &Rf64Layout();
     return {};
 }

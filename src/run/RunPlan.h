@@ -27,11 +27,17 @@ constexpr int64_t kUnknownLength = INT64_MAX / 2;
 // before), or kUnknownLength for no file (fd < 0: a stream); -1 when the file cannot say.
 int64_t BytesAfter(int fd, int64_t start);
 
+// What a run does with an output that the 32-bit sizes of RIFF cannot describe.
+enum class PastRiff {
+    Rf64,    // writes it as RF64
+    Refuse,  // refuses it with OutputTooLarge, for players that read RIFF only
+};
+
 struct RunPlan {
     ConversionKind kind = ConversionKind::SameChannels();
     OutputFormat format;
-    const OutputLayout* layout = &RiffLayout();
-    int16_t channel = 0;  // the input's channels
+    const OutputLayout* layout = &RiffLayout();  // RIFF, or RF64 for a file past its sizes
+    int16_t channel = 0;                         // the input's channels
     int inSampleBytes = 0;
     int framesPerBlock = 0;
     int read_size0 = 0;           // the bytes each block read asks for
@@ -41,7 +47,7 @@ struct RunPlan {
     int64_t bytesToConvert = 0;   // of those, what the length limit lets through
     // The run ends after the first block that takes the frames written past this; <= 0
     // for no limit.
-    int32_t limitFrames = -1;
+    int64_t limitFrames = -1;
     // Whether the input's length was known (a file): the output's size is then known too.
     bool lengthKnown = false;
 
@@ -50,7 +56,9 @@ struct RunPlan {
 };
 
 // Plans a run of `kind` over `facts` with `available` sample bytes after the first one
-// (kUnknownLength for a stream) and the frame limit `frameLimit`. Refusals: NoDataChunk,
-// BadChannelCount, UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
+// (kUnknownLength for a stream) and the frame limit `frameLimit`. The output is RIFF when
+// its planned size fits the 32-bit sizes; past them a file input's is RF64 (or refused, as
+// `pastRiff` says) and a stream is converted as far as RIFF can describe. Refusals:
+// NoDataChunk, BadChannelCount, UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
 StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int32_t frameLimit, RunPlan& plan);
+                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64);

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,8 +264,10 @@ const std::string& Soxi() { return Tool(SOXI_PATH, "soxi"); }
 const std::string& Ffmpeg() { return Tool(FFMPEG_PATH, "ffmpeg"); }
 const std::string& Ffprobe() { return Tool(FFPROBE_PATH, "ffprobe"); }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "s32conv-cli-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::string pattern = (std::filesystem::path(parent) / "s32conv-cli-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
         return;
@@ -276,6 +280,18 @@ TempDir::~TempDir() {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string DiskFolderFor(uint64_t bytes) {
+    for (const std::filesystem::path& folder :
+         {std::filesystem::temp_directory_path(), std::filesystem::current_path()}) {
+        struct statfs disk {};
+        if (::statfs(folder.c_str(), &disk) != 0 || disk.f_type == TMPFS_MAGIC) continue;
+        const auto blockBytes =
+            static_cast<uint64_t>(disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize);
+        if (uint64_t{disk.f_bavail} * blockBytes >= bytes) return folder.string();
+    }
+    return "";
 }
 
 Bytes ReadFile(const std::string& path) {

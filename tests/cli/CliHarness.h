@@ -100,6 +100,7 @@ const std::string& Ffprobe();
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string& parent);  // in `parent` instead of the temporary folder
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -109,6 +110,11 @@ public:
 private:
     std::string path_;
 };
+
+// Where a test may write files of gigabytes: the temporary folder, or the folder the test
+// runs in (the build tree) when the temporary folder is a tmpfs that the machine's memory
+// would hold. "" when neither has `bytes` free.
+std::string DiskFolderFor(uint64_t bytes);
 
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);

@@ -252,17 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"-"},  // no name to make the output's from
                       std::vector<std::string>{"-n", "-d", ".", "IN"},
                       std::vector<std::string>{"-n", "-o", "x.wav", "IN"},
-                      std::vector<std::string>{"-n", "-4", "IN"}));
+                      std::vector<std::string>{"-n", "-4", "IN"},
+                      std::vector<std::string>{"-n", "--no-rf64", "IN"},
+                      std::vector<std::string>{"--no-rf64=yes", "IN"}));
 
 TEST(CommandLine, HelpNamesEveryOptionEveryModeAndAnExamplePerJob) {
     const RunResult r = RunCli({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     for (const char* option :
-         {"-n,",    "--inspect",   "-o,", "--output ", "-d,",     "--output-dir",
-          "-t,",    "--seconds",   "-y,", "--yes",     "-4,",     "--four-channel",
-          "--ch34", "--zero-ch12", "-j,", "--jobs",    "-q,",     "--quiet",
-          "-h,",    "--help",      "-V,", "--version", "INPUT..."})
+         {"-n,",     "--inspect",   "-o,",       "--output ", "-d,",       "--output-dir",
+          "-t,",     "--seconds",   "-y,",       "--yes",     "-4,",       "--four-channel",
+          "--ch34",  "--zero-ch12", "--no-rf64", "-j,",       "--jobs",    "-q,",
+          "--quiet", "-h,",         "--help",    "-V,",       "--version", "INPUT..."})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     // Each mode's word with what it does, one line each (the table holds no regex signs).
     for (const conv::Ch34ModeRow& row : conv::kCh34Modes)

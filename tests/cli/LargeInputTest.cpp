@@ -1,6 +1,6 @@
 // Inputs over 2 GiB (sparse files that cost no disk space): inspected, converted up to a
-// length limit and refused beyond what the size fields hold, with the same log lines and
-// bytes on every target, 32-bit ARM included.
+// length limit and, with --no-rf64, refused beyond what the RIFF size fields hold, with the
+// same log lines and bytes on every target, 32-bit ARM included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,7 +99,7 @@ void ExpectOneSecondConverted(const std::string& input, const Bytes& samples, in
     EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), expected), "");
 }
 
-TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiB) {
+TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiBWithoutRf64) {
     TempDir dir;
     const std::string input = dir.File("big.wav");
     const uint32_t dataBytes = 2400000000u;  // 400 million frames
@@ -121,9 +121,9 @@ TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiB)
 
     ExpectOneSecondConverted(input, samples, 24, dir);
 
-    // Four channels of all of it would need 6.4 GB.
+    // Four channels of all of it would need 6.4 GB: refused when RF64 is.
     const std::string output4 = dir.File("out4.wav");
-    const RunResult refused = RunCli({"-4", "-o", output4, input});
+    const RunResult refused = RunCli({"-4", "--no-rf64", "-o", output4, input});
     EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
     EXPECT_TRUE(HasLine(refused.out, kTooLargeLine)) << refused.out;
     EXPECT_NE(refused.err.find(output4 + ": would pass the 4 GiB"), std::string::npos)

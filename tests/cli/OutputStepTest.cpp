@@ -112,11 +112,12 @@ std::vector<RefusedRunCase> RefusedRuns() {
          "the four-channel conversion takes stereo input only"},
         {"PastFourGiB",
          [](const std::string& in) {
-             // 2.25 GiB of 16-bit samples widen to 4.5 GiB; the file is sparse.
+             // 2.25 GiB of 16-bit samples widen to 4.5 GiB; the file is sparse. Refused
+             // only when RF64 is.
              const uint32_t dataSize = 0x90000000u;
              WriteFile(in, Stereo16Header(dataSize));
              EXPECT_EQ(::truncate(in.c_str(), 44 + static_cast<off_t>(dataSize)), 0);
-             return std::vector<std::string>{};
+             return std::vector<std::string>{"--no-rf64"};
          },
          "would pass the 4 GiB that a WAV file can hold"},
     };

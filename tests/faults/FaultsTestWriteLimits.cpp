@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "FaultsHarness.h"
+#include "SparseFile.h"
 
 namespace faults {
 namespace {
@@ -144,6 +145,88 @@ TEST_P(WriteLimit, IsAWriteErrorThatLeavesAValidWavOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteLimit, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Past 4 GiB ----------------------------------------------------------------------------
+
+// An output planned past what RIFF describes is RF64 from its first byte; when the file
+// system refuses a write with EFBIG (FAT32 ends files at 4 GiB - 1), that is the write
+// error of any output, and the whole blocks that fit are what the 64-bit sizes describe.
+// RLIMIT_FSIZE makes the same refusal at 4 MiB, of sparse inputs that cost no disk. The
+// largest output that RIFF holds is planned as RIFF and keeps the 46-byte header.
+struct PastRiffCase {
+    const char* name;
+    int bits;
+    bool fourChannel;
+    uint32_t dataBytes;
+    bool rf64;
+};
+
+void PrintTo(const PastRiffCase& c, std::ostream* os) { *os << c.name; }
+
+const PastRiffCase kPastRiffCases[] = {
+    {"FourChannelsOf1_7GB", 24, true, 1700000004, true},
+    {"TheLargestRiffOutput", 16, false, 2147483628, false},
+    {"OneFrameMore", 16, false, 2147483632, true},
+};
+
+class WriteLimitPastRiff : public ::testing::TestWithParam<PastRiffCase> {};
+
+TEST_P(WriteLimitPastRiff, IsAWriteErrorThatLeavesTheBlocksThatFit) {
+    const PastRiffCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    const Bytes head = kit::ByteWriter{}
+                           .Id("RIFF")
+                           .U32(36 + c.dataBytes)
+                           .Id("WAVE")
+                           .Chunk("fmt ", kit::FmtPayload({.channels = 2,
+                                                           .rate = 48000,
+                                                           .bits = static_cast<uint16_t>(c.bits)}))
+                           .Id("data")
+                           .U32(c.dataBytes)
+                           .bytes;
+    const Bytes samples =
+        kit::RandomBytes(size_t{20} * 32768 * 2 * static_cast<size_t>(c.bits) / 8, 9);
+    ASSERT_TRUE(WriteSparseFile(input, 44 + int64_t{c.dataBytes}, {{0, head}, {44, samples}}));
+    std::vector<std::string> args = {"-o", output, input};
+    if (c.fourChannel) args.insert(args.begin(), "-4");
+    cli_test::RunOptions options;
+    constexpr size_t kLimit = 4 << 20;
+    options.fileSizeLimit = kLimit;
+    const RunResult r = cli_test::RunCli(args, options);
+
+    EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(cli_test::HasLine(r.out, "出力ファイルの書き込みに失敗しました。エラー")) << r.out;
+    EXPECT_TRUE(SaysAbout(r, output, "write error: File too large")) << r.err;
+    EXPECT_TRUE(TemporaryNames(dir.Path()).empty()) << "a temporary file was left behind";
+
+    const Bytes file = cli_test::ReadFile(output);
+    const int channels = c.fourChannel ? 4 : 2;
+    const size_t headerBytes = c.rf64 ? kit::kRf64HeaderBytes : kHeaderBytes;
+    const size_t block = 32768u * 4 * static_cast<size_t>(channels);
+    if (c.rf64)
+        kit::ExpectRf64Header(file, file.size(), channels, 48000);
+    else
+        kit::ExpectOutputHeader(file, channels, 48000);
+    ASSERT_EQ(file.size(), headerBytes + (kLimit - headerBytes) / block * block)
+        << "not the whole blocks that fit";
+    // Each input frame widened; with -4, channels 3 and 4 repeat 1 and 2.
+    const Bytes widened = kit::WidenedTo32(samples, static_cast<size_t>(c.bits / 8));
+    Bytes expected;
+    for (size_t at = 0; at < widened.size(); at += 8)
+        for (int copy = 0; copy < (c.fourChannel ? 2 : 1); ++copy)
+            expected.insert(expected.end(), widened.begin() + static_cast<long>(at),
+                            widened.begin() + static_cast<long>(at) + 8);
+    expected.resize(file.size() - headerBytes);
+    EXPECT_EQ(cli_test::Mismatch(Bytes(file.begin() + static_cast<long>(headerBytes), file.end()),
+                                 expected),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteLimitPastRiff, ::testing::ValuesIn(kPastRiffCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

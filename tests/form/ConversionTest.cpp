@@ -311,12 +311,14 @@ TEST_F(ConversionTest, BeforeAnyInputTheConversionReportsTheMissingInput) {
     EXPECT_FALSE(form->Button4->Enabled());
 }
 
-TEST_F(ConversionTest, OutputsBeyondTheSizeFieldsAreRefusedUnlessTheLimitKeepsThemSmall) {
+TEST_F(ConversionTest,
+       OutputsBeyondTheSizeFieldsAreRefusedWithoutRf64UnlessTheLimitKeepsThemSmall) {
     // A sparse 24-bit stereo input of 1.7 GB: four channels would pass 4 GiB.
     const std::string big = Write("big.wav", PlainWav(kStereo24, {}));
     ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
     // Its data size field says 0: everything to the end counts.
     ChooseInput(big);
+    form->allowRf64 = false;
     ChooseOutput(Path("big4.wav"));
     MarkLog();
     Convert(true);
@@ -328,6 +330,64 @@ TEST_F(ConversionTest, OutputsBeyondTheSizeFieldsAreRefusedUnlessTheLimitKeepsTh
     ChooseOutput(Path("big4.wav"));
     Convert(true);
     EXPECT_EQ(Read(Path("big4.wav")).size(), 46 + 65536 * 16u);
+}
+
+TEST_F(ConversionTest, TheWindowWritesAnOutputBeyondTheSizeFieldsAsRf64) {
+    // The same 1.7 GB input, its first block a pattern; the run is stopped after that
+    // block, so that the test writes half a megabyte, not 4.5 GB.
+    const Bytes samples = PatternBytes(196608);
+    Bytes file = PlainWav(kStereo24, samples);
+    kit::PutLe32(file, 40, 0);  // the data size: to the end
+    const std::string big = Write("big.wav", file);
+    ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
+    ChooseInput(big);
+    ChooseOutput(Path("big4.wav"));
+    static volatile std::sig_atomic_t stop = SIGINT;
+    form->stopRequest = &stop;
+    MarkLog();
+    Convert(true);
+    EXPECT_EQ(form->lastStep.outcome, Outcome::Interrupted);
+    const auto lines = RunLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "read_size0= 196608"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(),
+                        "出力ファイルが4GBを超えるため変換できません。エラー"),
+              lines.end());
+
+    const Bytes out = Read(Path("big4.wav"));
+    ASSERT_EQ(out.size(), kit::kRf64HeaderBytes + 32768 * 16u);
+    kit::ExpectRf64Header(out, out.size(), 4, 48000);
+    // Channels 3 and 4 carry the input's left and right, as channels 1 and 2 do.
+    const Bytes widened = kit::WidenedTo32(samples, 3);
+    Bytes expected;
+    for (size_t frame = 0; frame < widened.size(); frame += 8)
+        for (int twice = 0; twice < 2; ++twice)
+            expected.insert(expected.end(), widened.begin() + static_cast<long>(frame),
+                            widened.begin() + static_cast<long>(frame) + 8);
+    EXPECT_TRUE(Bytes(out.begin() + kit::kRf64HeaderBytes, out.end()) == expected);
+}
+
+TEST_F(ConversionTest, ALimitPast2To31FramesIsPlannedInFull) {
+    // A sparse 16-bit stereo input of 20 GB (about 29 hours at 48 kHz) and a limit of 44740
+    // seconds: 2147520000 frames, past what the 32-bit field holds. The run stops after its
+    // first block; its plan is what counts.
+    const std::string big =
+        Write("big.wav", PlainWav({.channels = 2, .rate = 48000, .bits = 16}, {}));
+    ASSERT_EQ(::truncate(big.c_str(), 44 + 20000000000), 0);
+    ChooseInput(big);
+    ChooseOutput(Path("big.s32.wav"));
+    form->CheckBox1->SetChecked(true);
+    form->Edit1->SetText("44740");
+    static volatile std::sig_atomic_t stop = SIGINT;
+    form->stopRequest = &stop;
+    windows.Click(*form->Button5);
+    EXPECT_EQ(form->limitFrames, INT32_MAX) << "the 32-bit field holds what it can";
+    EXPECT_EQ(form->limitFrames64, 2147520000);
+    // Whole blocks of 32768 frames up to the first that passes the limit: 65538, where
+    // the held count would give 65536.
+    EXPECT_EQ(form->lastRun.plannedBytes, int64_t{65538} * 131072);
+    EXPECT_EQ(form->lastStep.outcome, Outcome::Interrupted);
+    const Bytes out = Read(Path("big.s32.wav"));
+    kit::ExpectRf64Header(out, out.size(), 2, 48000);
 }
 
 }  // namespace

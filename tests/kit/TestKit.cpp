@@ -115,6 +115,11 @@ uint16_t Le16(const Bytes& b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
+uint64_t Le64(const Bytes& b, size_t at) {
+    if (at + 8 > b.size()) return 0xDEADBEEFDEADBEEF;
+    return Le32(b, at) | (uint64_t{Le32(b, at + 4)} << 32);
+}
+
 void PutLe32(Bytes& b, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -159,6 +164,34 @@ void ExpectConsistentSizes(const Bytes& file) {
     EXPECT_EQ(std::string(file.begin() + 38, file.begin() + 42), "data");
     EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
     EXPECT_EQ((file.size() - 46) % 4, 0u) << "a partial sample";
+}
+
+void ExpectRf64Header(const Bytes& header, uint64_t fileLength, int channels, uint32_t rate) {
+    ASSERT_GE(header.size(), kRf64HeaderBytes);
+    ASSERT_GE(fileLength, kRf64HeaderBytes);
+    const std::string text(header.begin(), header.begin() + kRf64HeaderBytes);
+    const uint64_t dataBytes = fileLength - kRf64HeaderBytes;
+    const auto frameBytes = static_cast<uint64_t>(4 * channels);
+    EXPECT_EQ(text.substr(0, 4), "RF64");
+    EXPECT_EQ(Le32(header, 4), 0xFFFFFFFFu) << "32-bit RIFF size";
+    EXPECT_EQ(text.substr(8, 8), "WAVEds64");
+    EXPECT_EQ(Le32(header, 16), 28u) << "ds64 size";
+    EXPECT_EQ(Le64(header, 20), fileLength - 8) << "64-bit RIFF size";
+    EXPECT_EQ(Le64(header, 28), dataBytes) << "64-bit data size";
+    EXPECT_EQ(Le64(header, 36), dataBytes / frameBytes) << "sample count (frames)";
+    EXPECT_EQ(Le32(header, 44), 0u) << "table length";
+    EXPECT_EQ(text.substr(48, 4), "fmt ");
+    EXPECT_EQ(Le32(header, 52), 18u) << "fmt size";
+    EXPECT_EQ(Le16(header, 56), 1) << "format tag";
+    EXPECT_EQ(Le16(header, 58), channels);
+    EXPECT_EQ(Le32(header, 60), rate);
+    EXPECT_EQ(Le32(header, 64), rate * 4 * static_cast<uint32_t>(channels)) << "bytes per second";
+    EXPECT_EQ(Le16(header, 68), channels * 4) << "block align";
+    EXPECT_EQ(Le16(header, 70), 32) << "bits per sample";
+    EXPECT_EQ(Le16(header, 72), 0) << "cbSize";
+    EXPECT_EQ(text.substr(74, 4), "data");
+    EXPECT_EQ(Le32(header, 78), 0xFFFFFFFFu) << "32-bit data size";
+    EXPECT_EQ(dataBytes % 4, 0u) << "a partial sample";
 }
 
 }  // namespace kit

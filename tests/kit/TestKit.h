@@ -1,5 +1,5 @@
 // What every test suite shares: byte vectors and WAV files built from bytes, little-endian
-// readers, and the one checker of the 46-byte output header.
+// readers, and the checkers of the two output headers (46-byte RIFF, 82-byte RF64).
 #pragma once
 
 #include <cstddef>
@@ -86,6 +86,7 @@ std::vector<std::string> DirectoryEntries(const std::string& dir);
 // Little-endian fields; a value that runs past the end reads as 0xDEADBEEF / 0xBEEF.
 uint32_t Le32(const Bytes& b, size_t at);
 uint16_t Le16(const Bytes& b, size_t at);
+uint64_t Le64(const Bytes& b, size_t at);
 void PutLe32(Bytes& b, size_t at, uint32_t value);
 
 // The payload of the "data" chunk, found by walking the chunks of a RIFF file; empty and
@@ -97,5 +98,11 @@ Bytes DataChunk(const Bytes& wav);
 void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate);
 // RIFF size = length - 8, data size = length - 46, whole 32-bit samples.
 void ExpectConsistentSizes(const Bytes& file);
+
+constexpr size_t kRf64HeaderBytes = 82;
+// Our 82-byte RF64 output header, field by field: `header` is the start of a file of
+// `fileLength` bytes (too big to read whole), whose ds64 sizes describe that length in
+// frames of `channels` 32-bit samples.
+void ExpectRf64Header(const Bytes& header, uint64_t fileLength, int channels, uint32_t rate);
 
 }  // namespace kit

@@ -56,4 +56,54 @@ TEST(OutputWavHeader, FormatFieldsFollowTheChannelCount) {
     }
 }
 
+TEST(Rf64Layout, HeaderBytesForSizesPast32Bits) {
+    // Four channels at 96 kHz, 0x1'0000'0010 bytes of samples: 0x1000'0001 frames.
+    OutputLayout::HeaderBuffer h{};
+    const OutputLayout& rf64 = Rf64Layout();
+    rf64.WriteHeader(h.data(), {4, 96000}, 0x100000010ull, 0x10000001ull);
+    ASSERT_EQ(rf64.HeaderBytes(), 82u);
+    EXPECT_EQ(Hex(h.data(), rf64.HeaderBytes()),
+              // "RF64", 0xFFFFFFFF, "WAVE", "ds64", 28
+              "52 46 36 34 FF FF FF FF 57 41 56 45 64 73 36 34 1C 00 00 00 "
+              // RIFF size = data + 74, data size, frames (64-bit each), table length 0
+              "5A 00 00 00 01 00 00 00 10 00 00 00 01 00 00 00 01 00 00 10 00 00 00 00 "
+              "00 00 00 00 "
+              // "fmt ", 18, PCM, 4 channels, 96000, 1536000 bytes/s, align 16, 32 bits, 0
+              "66 6D 74 20 12 00 00 00 01 00 04 00 00 77 01 00 00 70 17 00 10 00 20 00 00 00 "
+              // "data", 0xFFFFFFFF
+              "64 61 74 61 FF FF FF FF");
+}
+
+// The size fields are the one range that changes with the samples: rewriting that range
+// alone gives the header that WriteHeader would write for the new sizes.
+TEST(OutputLayouts, OnlyTheSizeFieldsChangeWithTheSamples) {
+    struct Case {
+        const char* name;
+        const OutputLayout& layout;
+        size_t offset, count;
+        uint64_t dataBytes, frames;
+    };
+    const Case cases[] = {
+        {"RIFF", RiffLayout(), 4, 42, kMaxRiffDataBytes & ~uint64_t{15}, kMaxRiffDataBytes / 16},
+        {"RF64", Rf64Layout(), 20, 24, 0x123456789ABCDEF0ull, 0x0123456789ABCDEFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.layout.SizeFields().offset, c.offset);
+        EXPECT_EQ(c.layout.SizeFields().count, c.count);
+        OutputLayout::HeaderBuffer start{}, grown{}, fresh{};
+        c.layout.WriteHeader(start.data(), {4, 48000}, 0, 0);
+        grown = start;
+        c.layout.SetSizes(grown.data(), c.dataBytes, c.frames);
+        c.layout.WriteHeader(fresh.data(), {4, 48000}, c.dataBytes, c.frames);
+        EXPECT_EQ(Hex(grown.data(), c.layout.HeaderBytes()),
+                  Hex(fresh.data(), c.layout.HeaderBytes()));
+        for (size_t i = 0; i < c.layout.HeaderBytes(); ++i) {
+            if (i < c.offset || i >= c.offset + c.count) {
+                EXPECT_EQ(grown[i], start[i]) << "byte " << i << " is outside the size fields";
+            }
+        }
+    }
+}
+
 }  // namespace

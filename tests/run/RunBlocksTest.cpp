@@ -1,19 +1,19 @@
 // The block loop without a form: real output files in a fresh folder, inputs in memory or
 // from a source that fails or blocks where the test says.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-
-#include <sys/stat.h>
-#include <sys/vfs.h>
-
-#include <functional>
 
 #include "TestKit.h"
 #include "run/RunBlocks.h"
@@ -77,7 +77,8 @@ struct TrialRun {
     bool readAhead = false;
     ConversionStats stats;
     std::vector<int> progress;
-    std::function<void()> afterBlock;  // runs with each progress report
+    std::function<void()> afterBlock;      // runs with each progress report
+    const OutputLayout* layout = nullptr;  // in place of the plan's, when set
 
     StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
                   const volatile std::sig_atomic_t* stop = nullptr) {
@@ -85,6 +86,7 @@ struct TrialRun {
         const StepResult planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
                                            sampleBytes, limitFrames, plan);
         if (!planned.Ok()) return planned;
+        if (layout != nullptr) plan.layout = layout;
         OutputFile file;
         if (const StepResult created = file.Create(output, *plan.layout, plan.format);
             !created.Ok())
@@ -109,9 +111,9 @@ struct TrialRun {
 };
 
 // Every case runs block after block, and with the next block read on a second thread.
-class RunBlocks : public testing::TestWithParam<bool> {};
+class BlockLoop : public testing::TestWithParam<bool> {};
 
-TEST_P(RunBlocks, ConvertsEveryBlockAndEndsTheProgressAt100) {
+TEST_P(BlockLoop, ConvertsEveryBlockAndEndsTheProgressAt100) {
     const Bytes samples = kit::PatternBytes(2 * kBlockBytes + 1000);
     ScriptedSource source(samples);
     TrialRun run;
@@ -124,7 +126,7 @@ TEST_P(RunBlocks, ConvertsEveryBlockAndEndsTheProgressAt100) {
     EXPECT_EQ(run.stats.framesWritten, static_cast<int64_t>(samples.size() / 4));
 }
 
-TEST_P(RunBlocks, EndsAfterTheFirstBlockThatPassesTheLimit) {
+TEST_P(BlockLoop, EndsAfterTheFirstBlockThatPassesTheLimit) {
     const Bytes samples = kit::PatternBytes(5 * kBlockBytes);
     ScriptedSource source(samples);
     TrialRun run;
@@ -135,7 +137,7 @@ TEST_P(RunBlocks, EndsAfterTheFirstBlockThatPassesTheLimit) {
     EXPECT_EQ(ReadAll(run.output).size(), 46u + 2 * 32768 * 8);
 }
 
-TEST_P(RunBlocks, AStopEndsAfterTheBlockWithAValidFile) {
+TEST_P(BlockLoop, AStopEndsAfterTheBlockWithAValidFile) {
     const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
     ScriptedSource source(samples);
     volatile std::sig_atomic_t stop = SIGTERM;
@@ -148,7 +150,7 @@ TEST_P(RunBlocks, AStopEndsAfterTheBlockWithAValidFile) {
     kit::ExpectConsistentSizes(file);
 }
 
-TEST_P(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
+TEST_P(BlockLoop, AReadErrorKeepsTheBlocksBefore) {
     const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
     struct Case {
         const char* name;
@@ -171,7 +173,7 @@ TEST_P(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
         if (c.stopDuringRead) source.stop = &stop;
         TrialRun run;
         run.readAhead = GetParam();
-    run.readAhead = GetParam();
+        run.readAhead = GetParam();
         const StepResult ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
         EXPECT_EQ(ended.outcome, c.expected);
         const Bytes file = ReadAll(run.output);
@@ -187,7 +189,7 @@ TEST_P(RunBlocks, AReadErrorKeepsTheBlocksBefore) {
 
 // The planned size is reserved while the run goes on and given back when a stop ends it
 // early, on a file system that allocates lazily (the test folder's, unless it is tmpfs).
-TEST_P(RunBlocks, AReservationIsGivenBackWhenTheRunEndsEarly) {
+TEST_P(BlockLoop, AReservationIsGivenBackWhenTheRunEndsEarly) {
     const Bytes samples = kit::PatternBytes(20 * kBlockBytes);
     ScriptedSource source(samples);
     TrialRun run;
@@ -213,9 +215,106 @@ TEST_P(RunBlocks, AReservationIsGivenBackWhenTheRunEndsEarly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, RunBlocks, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(BothWays, BlockLoop, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "ReadAhead" : "OneThread";
                          });
+// The block loop is the same for RF64: its 64-bit sizes describe the blocks written after
+// the end and after a failure (the file cut back to them), as RIFF's do.
+TEST(BlockLoopLayouts, AnRf64OutputDescribesTheBlocksWrittenAfterTheEndAndAfterAFailure) {
+    const Bytes samples = kit::PatternBytes(2 * kBlockBytes + 1000);
+    struct Case {
+        const char* name;
+        int64_t failAt;
+        Outcome expected;
+        size_t inputBytes;  // the samples that made it to the output
+    };
+    const Case cases[] = {
+        {"to the end", INT64_MAX, Outcome::Converted, samples.size()},
+        {"a read error in the third block", 2 * kBlockBytes, Outcome::ReadFailed, 2 * kBlockBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSource source(samples);
+        source.failAt = c.failAt;
+        TrialRun run;
+        run.layout = &Rf64Layout();
+        EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size())).outcome, c.expected);
+        const Bytes file = ReadAll(run.output);
+        kit::ExpectRf64Header(file, file.size(), 2, 48000);
+        EXPECT_EQ(Bytes(file.begin() + std::min(file.size(), kit::kRf64HeaderBytes), file.end()),
+                  kit::WidenedTo32(Bytes(samples.begin(), samples.begin() + c.inputBytes), 2));
+    }
+}
+
+// Silence of any length, read without a file.
+class SilentSource : public wav::ByteSource {
+public:
+    explicit SilentSource(int64_t length) : length_(length) {}
+    ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override {
+        const auto n = static_cast<size_t>(std::clamp<int64_t>(length_ - offset, 0, count));
+        std::memset(buffer, 0, n);
+        return static_cast<ssize_t>(n);
+    }
+    int64_t LengthUpTo(int64_t limit) override { return std::min(limit, length_); }
+
+private:
+    int64_t length_;
+};
+
+// Keeps no bytes: counts them, and checks every size it is told against that count.
+class CountingTarget : public OutputTarget {
+public:
+    uint64_t appended = 0, dataBytes = 0, frames = 0;
+    bool sizesAgreed = true;
+    StepResult Append(const uint8_t*, size_t count) override {
+        appended += count;
+        return {};
+    }
+    StepResult SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
+        sizesAgreed = sizesAgreed && bytes == appended && frameCount == bytes / 16;
+        dataBytes = bytes;
+        frames = frameCount;
+        return {};
+    }
+    void Restore(uint64_t, uint64_t) override {}
+    StepResult Finish() override { return {}; }
+};
+
+// A 6 GB output, without a disk: the sizes the loop hands on, its statistics and its
+// progress are 64-bit all the way, and the progress moves by at most 1 a block.
+TEST(BlockLoopLayouts, ASixGigabyteRunCountsAndReportsIn64Bits) {
+    constexpr int64_t kInputBytes = 2250000000;  // 375 million 24-bit stereo frames
+    StreamFacts facts = Stereo16(0);
+    facts.format.nbit = 24;
+    facts.format.nblock = 6;
+    RunPlan plan;
+    ASSERT_TRUE(PlanRun(ConversionKind::FourChannels({}), facts, kInputBytes, -1, plan).Ok());
+    ASSERT_EQ(plan.layout, &Rf64Layout());
+    SilentSource source(kInputBytes);
+    CountingTarget target;
+    const WorkBuffer buffer(plan.kind.BufferBytes());
+    ConversionStats stats = PlannedStats(plan, kInputBytes);
+    std::vector<int> progress;
+    RunHooks hooks;
+    hooks.progress = [&](int percent) { progress.push_back(percent); };
+    hooks.stats = &stats;
+    EXPECT_EQ(RunBlocks(source, target, plan, buffer, hooks).outcome, Outcome::Converted);
+
+    EXPECT_EQ(target.appended, 6000000000u);
+    EXPECT_EQ(target.dataBytes, 6000000000u);
+    EXPECT_EQ(target.frames, 375000000u);
+    EXPECT_TRUE(target.sizesAgreed) << "a size disagreed with the bytes appended";
+    EXPECT_EQ(stats.bytesRead, kInputBytes);
+    EXPECT_EQ(stats.framesWritten, 375000000);
+    EXPECT_DOUBLE_EQ(stats.SecondsWritten(), 375000000.0 / 48000);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    for (size_t i = 1; i < progress.size(); ++i) {
+        ASSERT_GE(progress[i], progress[i - 1]) << "after block " << i;
+        ASSERT_LE(progress[i], progress[i - 1] + 1) << "after block " << i;
+    }
+}
 
 }  // namespace

@@ -1,0 +1,330 @@
+// Outputs past 4 GiB, made from sparse inputs (a hole reads as silence, so only the output
+// costs disk): written as RF64 whose header is right field by field, whose first and last
+// samples are the conversion's, whose length sox and ffprobe read back, and which a kill
+// half way leaves with sizes that agree with the file. The largest output that RIFF holds
+// stays RIFF, one frame more is RF64 or, with --no-rf64, refused; a stream is cut where
+// RIFF ends. The big outputs go to a disk, never a tmpfs, one test at a time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CliHarness.h"
+#include "SparseFile.h"
+
+namespace cli_test {
+namespace {
+
+using kit::ByteWriter;
+using kit::kRf64HeaderBytes;
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+// Room for one output of about 4.3 GB.
+constexpr uint64_t kDiskBytes = uint64_t{5} << 30;
+
+// A stereo input of `frames` frames whose samples are a hole but for a pattern at each end.
+struct BigInput {
+    int bits;
+    uint32_t rate;
+    int64_t frames;
+    int64_t FrameBytes() const { return 2 * bits / 8; }
+    int64_t DataBytes() const { return frames * FrameBytes(); }
+};
+
+// The pattern at the start reaches into the third block; the one at the end crosses the
+// last block boundary into the short last block.
+constexpr int64_t kHeadFrames = 2 * 32768 + 1000;
+constexpr int64_t kTailFrames = 50000;
+
+Bytes InputHeader(int bits, uint32_t rate, uint32_t dataBytes) {
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(36 + dataBytes)
+        .Id("WAVE")
+        .Chunk("fmt ",
+               kit::FmtPayload({.channels = 2, .rate = rate, .bits = static_cast<uint16_t>(bits)}))
+        .Id("data")
+        .U32(dataBytes)
+        .bytes;
+}
+
+struct MadeInput {
+    Bytes head, tail;  // the patterns at the two ends of the samples
+};
+
+MadeInput MakeBigInput(const std::string& path, const BigInput& in) {
+    MadeInput made{kit::PatternBytes(static_cast<size_t>(kHeadFrames * in.FrameBytes()), 11),
+                   kit::PatternBytes(static_cast<size_t>(kTailFrames * in.FrameBytes()), 12)};
+    const int64_t end = 44 + in.DataBytes();
+    EXPECT_TRUE(
+        WriteSparseFile(path, end,
+                        {{0, InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()))},
+                         {44, made.head},
+                         {end - static_cast<int64_t>(made.tail.size()), made.tail}}));
+    return made;
+}
+
+// What the conversion makes of whole input frames: each sample widened; with -4 (channels
+// 3 and 4 carrying the left and right again) every widened frame twice.
+Bytes Converted(const Bytes& frames, int bits, bool fourChannel) {
+    const Bytes widened = kit::WidenedTo32(frames, static_cast<size_t>(bits / 8));
+    if (!fourChannel) return widened;
+    Bytes out;
+    out.reserve(2 * widened.size());
+    for (size_t at = 0; at < widened.size(); at += 8)
+        for (int copy = 0; copy < 2; ++copy)
+            out.insert(out.end(), widened.begin() + static_cast<long>(at),
+                       widened.begin() + static_cast<long>(at) + 8);
+    return out;
+}
+
+Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
+    Bytes bytes(count);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t done = 0;
+    while (fd >= 0 && done < count) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(done, count) << "reading " << path << " at " << offset;
+    bytes.resize(done);
+    return bytes;
+}
+
+uint64_t FileLength(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+// soxi -<letter> of the file read through a pipe. On a file it can seek, sox looks for a
+// LIST chunk after the data, starting where a 32-bit data size would end it: inside the
+// samples of an RF64 file past 4 GiB, whose silence it then walks eight bytes at a time.
+std::string SoxiOfPipe(const std::string& path, char letter) {
+    const RunResult r = Run(
+        {"/bin/sh", "-c", "cat \"$1\" | \"$0\" -" + std::string(1, letter) + " -", Soxi(), path});
+    EXPECT_EQ(r.exitCode, 0) << "soxi " << path << ": " << r.err;
+    return r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
+}
+
+// The conversion of a big input, checked by its bytes and by the peers: one conversion,
+// every check of it.
+void ExpectConvertedToRf64(const BigInput& in, bool fourChannel) {
+    const std::string disk = DiskFolderFor(kDiskBytes);
+    if (disk.empty()) GTEST_SKIP() << "no disk folder with " << kDiskBytes << " bytes free";
+    TempDir dir(disk);
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    const MadeInput made = MakeBigInput(input, in);
+    const int channels = fourChannel ? 4 : 2;
+    const uint64_t frameBytes = 4u * static_cast<uint64_t>(channels);
+    const uint64_t length = kRf64HeaderBytes + static_cast<uint64_t>(in.frames) * frameBytes;
+    ASSERT_GT(length, uint64_t{1} << 32);
+
+    std::vector<std::string> args = {"-o", output, input};
+    if (fourChannel) args.insert(args.begin(), "-4");
+    const RunResult r = RunCli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, "read_size0= " + std::to_string(32768 * in.FrameBytes()))) << r.out;
+    EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
+    ASSERT_EQ(FileLength(output), length);
+    kit::ExpectRf64Header(ReadAt(output, 0, kRf64HeaderBytes), length, channels, in.rate);
+
+    const size_t headBytes = static_cast<size_t>(kHeadFrames) * frameBytes;
+    const size_t tailBytes = static_cast<size_t>(kTailFrames) * frameBytes;
+    const Bytes tail = Converted(made.tail, in.bits, fourChannel);
+    EXPECT_EQ(Mismatch(ReadAt(output, kRf64HeaderBytes, headBytes),
+                       Converted(made.head, in.bits, fourChannel)),
+              "")
+        << "the first samples";
+    EXPECT_EQ(Mismatch(ReadAt(output, length - tailBytes, tailBytes), tail), "")
+        << "the last samples";
+
+    // The peers find the length in ds64, and ffmpeg the last samples where they are: from
+    // the last whole second on, the tail follows silence.
+    EXPECT_EQ(SoxiOfPipe(output, 's'), std::to_string(in.frames));
+    EXPECT_EQ(SoxiOfPipe(output, 'c'), std::to_string(channels));
+    EXPECT_EQ(SoxiOfPipe(output, 'r'), std::to_string(in.rate));
+    auto stream = FfprobeStream(output);
+    EXPECT_EQ(stream["codec_name"], "pcm_s32le");
+    EXPECT_EQ(stream["channels"], std::to_string(channels));
+    EXPECT_EQ(stream["sample_rate"], std::to_string(in.rate));
+    EXPECT_EQ(stream["bits_per_sample"], "32");
+    EXPECT_EQ(stream["duration_ts"], std::to_string(in.frames));
+    const int64_t lastSecond = (in.frames - kTailFrames) / in.rate;
+    const RunResult ff = Run({Ffmpeg(), "-nostdin", "-v", "error", "-ss",
+                              std::to_string(lastSecond), "-i", output, "-f", "s32le", "-"});
+    EXPECT_EQ(ff.exitCode, 0) << ff.err;
+    EXPECT_EQ(ff.out.size(), static_cast<uint64_t>(in.frames - lastSecond * in.rate) * frameBytes);
+    const Bytes ffTail(ff.out.end() - static_cast<long>(std::min(tailBytes, ff.out.size())),
+                       ff.out.end());
+    EXPECT_EQ(Mismatch(ffTail, tail), "") << "the last samples, as ffmpeg reads them";
+}
+
+TEST(Rf64Output, FourChannelsOfA96kHz24BitInputPast4GiB) {
+    // 4.32 GB of output; 270000017 frames end inside the last block.
+    ExpectConvertedToRf64({24, 96000, 270000017}, true);
+}
+
+TEST(Rf64Output, TheSameChannelsOfA16BitInputPast4GiB) {
+    ExpectConvertedToRf64({16, 44100, 540000003}, false);
+}
+
+// SIGKILL once the output has passed half its length: the ds64 sizes describe the whole
+// blocks written, with at most the block being appended after them, and a peer reads it.
+TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
+    const std::string disk = DiskFolderFor(kDiskBytes / 2);
+    if (disk.empty()) GTEST_SKIP() << "no disk folder with " << kDiskBytes / 2 << " bytes free";
+    TempDir dir(disk);
+    const BigInput in{24, 96000, 270000017};
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeBigInput(input, in);
+    const uint64_t half = static_cast<uint64_t>(in.frames) * 16 / 2;
+    constexpr uint64_t kBlock = 32768 * 16;
+
+    const pid_t pid = SpawnCli({"-q", "-4", "-o", output, input});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    struct stat info {};
+    bool exited = false;
+    while (!(::stat(output.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > half)) {
+        if (std::chrono::steady_clock::now() > deadline ||
+            (exited = ::waitpid(pid, nullptr, WNOHANG) == pid))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGKILL);
+    if (!exited) ::waitpid(pid, nullptr, 0);
+    ASSERT_FALSE(exited) << "the run ended before it was half way";
+
+    const uint64_t length = FileLength(output);
+    const Bytes h = ReadAt(output, 0, kRf64HeaderBytes);
+    const uint64_t riff = kit::Le64(h, 20), data = kit::Le64(h, 28), frames = kit::Le64(h, 36);
+    EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RF64");
+    EXPECT_EQ(riff, data + 74) << "the RIFF size disagrees with the data size";
+    EXPECT_EQ(frames, data / 16) << "the sample count disagrees with the data size";
+    EXPECT_EQ(data % kBlock, 0u) << "not whole blocks";
+    EXPECT_GE(data, half - kBlock) << "killed before half way";
+    EXPECT_GE(length, kRf64HeaderBytes + data) << "the header describes more than the file";
+    EXPECT_LE(length, kRf64HeaderBytes + data + kBlock) << "more than a block after the data";
+    kit::ExpectRf64Header(h, kRf64HeaderBytes + data, 4, 96000);
+    EXPECT_EQ(SoxiOfPipe(output, 's'), std::to_string(frames)) << "what a player finds";
+}
+
+// --- Where RIFF ends: the header that -o - writes first says which layout the run chose ---
+
+Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
+    const auto ch = static_cast<uint16_t>(channels);
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(dataBytes + 38)
+        .Id("WAVE")
+        .Id("fmt ")
+        .U32(18)
+        .U16(1)
+        .U16(ch)
+        .U32(rate)
+        .U32(rate * 4 * ch)
+        .U16(static_cast<uint16_t>(4 * ch))
+        .U16(32)
+        .U16(0)
+        .Id("data")
+        .U32(dataBytes)
+        .bytes;
+}
+
+// The largest whole-frame outputs RIFF's sizes hold (0xFFFFFFFF - 38 bytes at most), and
+// the inputs that make them.
+constexpr uint32_t kLargest16Input = 2147483628;     // 16-bit stereo: 4294967256 bytes out
+constexpr uint32_t kLargest24To4Input = 1610612718;  // 24-bit, four channels: 4294967248
+
+struct BoundaryCase {
+    const char* name;
+    int bits;
+    bool fourChannel;
+    uint32_t dataBytes;
+    bool noRf64;
+    uint64_t outputBytes;  // the sizes the header states; 0: refused
+    bool rf64;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+
+class AtRiffsEnd : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
+    const BoundaryCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    ASSERT_TRUE(WriteSparseFile(input, 44 + int64_t{c.dataBytes},
+                                {{0, InputHeader(c.bits, 48000, c.dataBytes)}}));
+    std::vector<std::string> args = {"-q", "-o", "-", input};
+    if (c.fourChannel) args.insert(args.begin(), "-4");
+    if (c.noRf64) args.insert(args.begin(), "--no-rf64");
+    const int channels = c.fourChannel ? 4 : 2;
+    PipedCli run(args);
+    run.CloseInput();
+    if (c.outputBytes == 0) {
+        const RunResult r = run.Finish();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "") << "something was written";
+        EXPECT_NE(r.err.find("would pass the 4 GiB that a WAV file can hold"), std::string::npos)
+            << r.err;
+        return;
+    }
+    // The header, and the first samples after it (silence); the run is killed then.
+    const std::string& out = run.ReadOutput(kRf64HeaderBytes, std::chrono::seconds(20));
+    ASSERT_GE(out.size(), kRf64HeaderBytes);
+    const Bytes header(out.begin(), out.begin() + kRf64HeaderBytes);
+    if (c.rf64) {
+        kit::ExpectRf64Header(header, kRf64HeaderBytes + c.outputBytes, channels, 48000);
+    } else {
+        const Bytes riff(header.begin(), header.begin() + 46);
+        EXPECT_EQ(kit::Hex(riff),
+                  kit::Hex(RiffHeader(channels, 48000, static_cast<uint32_t>(c.outputBytes))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, AtRiffsEnd,
+    ::testing::Values(
+        BoundaryCase{"Largest16Bit", 16, false, kLargest16Input, false, 4294967256, false},
+        BoundaryCase{"OneFrameMore16Bit", 16, false, kLargest16Input + 4, false, 4294967264, true},
+        BoundaryCase{"OneFrameMore16BitRefused", 16, false, kLargest16Input + 4, true, 0, false},
+        BoundaryCase{"Largest24BitFourChannels", 24, true, kLargest24To4Input, false, 4294967248,
+                     false},
+        BoundaryCase{"OneFrameMore24BitFourChannels", 24, true, kLargest24To4Input + 6, false,
+                     4294967264, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stream says nothing reliable of its length: its output is RIFF, planned to the last
+// whole block that RIFF holds (8191 four-channel blocks), whatever the header claims.
+TEST(StreamPastRiff, IsPlannedToWhereRiffEnds) {
+    for (const uint32_t claimed : {0u, 0x7FFFF000u}) {  // none, and a pipe writer's guess
+        SCOPED_TRACE(claimed);
+        PipedCli run({"-q", "-4", "-o", "-", "-"});
+        Bytes input = InputHeader(24, 48000, claimed);
+        const Bytes samples = kit::PatternBytes(3 * 196608);
+        input.insert(input.end(), samples.begin(), samples.end());
+        run.Feed(input);
+        const RunResult r = run.Finish();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const Bytes out(r.out.begin(), r.out.end());
+        ASSERT_EQ(out.size(), 46u + 3 * 524288);
+        EXPECT_EQ(kit::Hex(Bytes(out.begin(), out.begin() + 46)),
+                  kit::Hex(RiffHeader(4, 48000, 8191u * 524288)));
+        EXPECT_EQ(Mismatch(Bytes(out.begin() + 46, out.end()), Converted(samples, 24, true)), "");
+    }
+}
+
+}  // namespace
+}  // namespace cli_test

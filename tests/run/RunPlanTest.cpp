@@ -1,0 +1,93 @@
+// Which layout a run's output gets, and how much it converts, decided before anything is
+// written: RIFF up to the largest output its 32-bit sizes hold, RF64 (or a refusal) past it
+// for a file, a stream cut where RIFF ends; length limits of any size.
+#include <gtest/gtest.h>
+
+#include "run/RunPlan.h"
+
+namespace {
+
+StreamFacts Stereo(int bits, uint32_t dataSize = 0) {
+    StreamFacts facts;
+    facts.format = {
+        1, std::nullopt, 48000, 2, static_cast<int16_t>(bits / 4), static_cast<int16_t>(bits)};
+    facts.dataChunkFound = true;
+    facts.dataSize = dataSize;
+    return facts;
+}
+
+const char* LayoutName(const OutputLayout* layout) {
+    if (layout == &RiffLayout()) return "RIFF";
+    if (layout == &Rf64Layout()) return "RF64";
+    return "other";
+}
+
+// The largest sample data of whole 32-bit samples that RIFF's sizes hold, and the inputs
+// that come closest to it: 16-bit stereo widened to 8 bytes a frame, 24-bit stereo to 16.
+constexpr int64_t kLargest16 = 2147483628;     // 536870907 frames, 4294967256 bytes out
+constexpr int64_t kLargest24To4 = 1610612718;  // 268435453 frames, 4294967248 bytes out
+
+TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndACutStream) {
+    const ConversionKind same = ConversionKind::SameChannels();
+    const ConversionKind four = ConversionKind::FourChannels({});
+    struct Case {
+        const char* name;
+        ConversionKind kind;
+        StreamFacts facts;
+        int64_t available;
+        int64_t frameLimit;
+        PastRiff pastRiff;
+        Outcome outcome;
+        const char* layout;
+        int64_t bytesToConvert;
+    };
+    const int64_t k = kUnknownLength;
+    const Case cases[] = {
+        {"16-bit, the largest RIFF output", same, Stereo(16), kLargest16, -1, PastRiff::Rf64,
+         Outcome::Done, "RIFF", kLargest16},
+        {"16-bit, one frame more", same, Stereo(16), kLargest16 + 4, -1, PastRiff::Rf64,
+         Outcome::Done, "RF64", kLargest16 + 4},
+        {"16-bit, one frame more, refused", same, Stereo(16), kLargest16 + 4, -1, PastRiff::Refuse,
+         Outcome::OutputTooLarge, "", 0},
+        {"16-bit, the largest RIFF output, refusing", same, Stereo(16), kLargest16, -1,
+         PastRiff::Refuse, Outcome::Done, "RIFF", kLargest16},
+        {"24-bit to four channels, the largest RIFF output", four, Stereo(24), kLargest24To4, -1,
+         PastRiff::Rf64, Outcome::Done, "RIFF", kLargest24To4},
+        {"24-bit to four channels, one frame more", four, Stereo(24), kLargest24To4 + 6, -1,
+         PastRiff::Rf64, Outcome::Done, "RF64", kLargest24To4 + 6},
+        // The data size claims fewer bytes than the file holds: the claim is planned.
+        {"a data size that fits, in a longer file", four, Stereo(24, kLargest24To4),
+         int64_t{3} << 30, -1, PastRiff::Rf64, Outcome::Done, "RIFF", kLargest24To4},
+        // A stream is cut at the last whole block RIFF holds (8191 four-channel blocks),
+        // also when its header claims more (a pipe's writer leaves about 2 GiB there).
+        {"a stream", four, Stereo(24), k, -1, PastRiff::Rf64, Outcome::Done, "RIFF", 1610416128},
+        {"a stream, refusing", four, Stereo(24), k, -1, PastRiff::Refuse, Outcome::Done, "RIFF",
+         1610416128},
+        {"a stream that claims 2 GiB", four, Stereo(24, 0x7FFFF000), k, -1, PastRiff::Rf64,
+         Outcome::Done, "RIFF", 1610416128},
+        {"a stream that claims 2 GiB, same channels", same, Stereo(16, 0x7FFFF000), k, -1,
+         PastRiff::Rf64, Outcome::Done, "RIFF", 0x7FFFF000},
+        // A limit that keeps the output small keeps it RIFF; one past 2^31 frames is
+        // planned exactly; one past the input lets all of it through.
+        {"a one-second limit", four, Stereo(24), int64_t{6} << 30, 48000, PastRiff::Refuse,
+         Outcome::Done, "RIFF", 2 * 196608},
+        {"a limit of 3e9 frames", same, Stereo(16), int64_t{20} << 30, 3000000000, PastRiff::Rf64,
+         Outcome::Done, "RF64", 12000034816},
+        {"a limit of 1e9 seconds at 2^31 - 1 Hz", same, Stereo(16), int64_t{20} << 30,
+         int64_t{1000000000} * INT32_MAX, PastRiff::Rf64, Outcome::Done, "RF64", int64_t{20} << 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan;
+        const StepResult result =
+            PlanRun(c.kind, c.facts, c.available, c.frameLimit, plan, c.pastRiff);
+        EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(c.outcome));
+        if (!result.Ok()) continue;
+        EXPECT_STREQ(LayoutName(plan.layout), c.layout);
+        EXPECT_EQ(plan.bytesToConvert, c.bytesToConvert);
+        EXPECT_LE(plan.bytesToConvert, plan.bytesLeft);
+        EXPECT_EQ(plan.limitFrames, c.frameLimit);
+    }
+}
+
+}  // namespace
