@@ -1,6 +1,7 @@
 // What a kernel set is, for the files that define one: the portable kernels in
 // PortableKernels.cpp and an override per instruction set in x86/ and arm/. The transforms
-// run a set through Dispatch.h; a set is one file plus one row of the table in Dispatch.cpp.
+// run a set through Dispatch.h. A new set is its file, its declaration at the end of this
+// header, its row in the table of Dispatch.cpp and its line in CMakeLists.txt.
 #pragma once
 
 #include <cstddef>
