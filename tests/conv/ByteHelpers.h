@@ -48,6 +48,13 @@ inline constexpr auto kWayName = [](const auto& info) { return std::string(info.
 
 }  // namespace conv_test
 
+namespace conv {
+
+// Kernel-set parameters print as their names.
+inline void PrintTo(const KernelSet* set, std::ostream* os) { *os << NameOf(*set); }
+
+}  // namespace conv
+
 // Skips the running test when this CPU lacks `set`, so that the run lists it as skipped
 // instead of leaving it out unseen.
 #define CONV_SKIP_UNLESS_RUNS_HERE(set)              \
