@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "conv/Dispatch.h"
 #include "conv/FourChannelTransform.h"
 #include "conv/S32Transform.h"
 
@@ -20,18 +21,6 @@ std::vector<uint8_t> RandomBuffer(size_t n) {
     std::vector<uint8_t> b(n);
     for (auto& x : b) x = static_cast<uint8_t>(rng());
     return b;
-}
-
-const char* PathName(conv::ExpandPath p) {
-    switch (p) {
-    case conv::ExpandPath::Scalar:
-        return "scalar";
-    case conv::ExpandPath::Ssse3:
-        return "ssse3";
-    case conv::ExpandPath::Avx2:
-        return "avx2";
-    }
-    return "?";
 }
 
 // The baseline: a copy of the output's size. The second argument shifts the destination
@@ -86,12 +75,12 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(
             ("ExpandToS32/" + w + "/dispatched").c_str(),
             [width](benchmark::State& s) { RunS32(s, width, conv::ExpandToS32); });
-        for (auto p : {conv::ExpandPath::Scalar, conv::ExpandPath::Ssse3, conv::ExpandPath::Avx2}) {
-            if (!conv::ExpandPathSupported(p)) continue;
-            benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/" + PathName(p)).c_str(),
-                                         [width, p](benchmark::State& s) {
-                                             RunS32(s, width, [p](uint8_t* b, size_t n, int bw) {
-                                                 conv::ExpandToS32Using(p, b, n, bw);
+        for (const conv::KernelSet* set : conv::KernelSets()) {
+            if (!conv::RunsHere(*set)) continue;
+            benchmark::RegisterBenchmark(("ExpandToS32/" + w + "/" + conv::NameOf(*set)).c_str(),
+                                         [width, set](benchmark::State& s) {
+                                             RunS32(s, width, [set](uint8_t* b, size_t n, int bw) {
+                                                 conv::ExpandToS32Using(*set, b, n, bw);
                                              });
                                          });
         }
@@ -107,17 +96,17 @@ void RegisterAll() {
                                          [width, options](benchmark::State& s) {
                                              Run4ch(s, width, options, conv::ExpandTo4ch);
                                          });
-            for (auto p :
-                 {conv::ExpandPath::Scalar, conv::ExpandPath::Ssse3, conv::ExpandPath::Avx2}) {
-                if (!conv::ExpandPathSupported(p)) continue;
-                benchmark::RegisterBenchmark(("ExpandTo4ch/" + m + "/" + PathName(p)).c_str(),
-                                             [width, options, p](benchmark::State& s) {
-                                                 Run4ch(s, width, options,
-                                                        [p](uint8_t* b, size_t n, int bw,
-                                                            const conv::FourChannelOptions& o) {
-                                                            conv::ExpandTo4chUsing(p, b, n, bw, o);
-                                                        });
-                                             });
+            for (const conv::KernelSet* set : conv::KernelSets()) {
+                if (!conv::RunsHere(*set)) continue;
+                benchmark::RegisterBenchmark(
+                    ("ExpandTo4ch/" + m + "/" + conv::NameOf(*set)).c_str(),
+                    [width, options, set](benchmark::State& s) {
+                        Run4ch(
+                            s, width, options,
+                            [set](uint8_t* b, size_t n, int bw, const conv::FourChannelOptions& o) {
+                                conv::ExpandTo4chUsing(*set, b, n, bw, o);
+                            });
+                    });
             }
         }
     }

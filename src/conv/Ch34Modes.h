@@ -1,7 +1,7 @@
 // The channel-3/4 modes of the four-channel conversion, one row each: what the window's
 // combo box shows, the command-line word, and what channels 3 and 4 carry. The window, the
 // command line, the transforms and the tests all read this table; a new mode is one row
-// here plus its kernel in FourChannelTransform.cpp.
+// here, from whose ch3 and ch4 columns every kernel set builds its kernels (Kernels.h).
 #pragma once
 
 #include <cstddef>

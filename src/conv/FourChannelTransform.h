@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "conv/Ch34Modes.h"
-#include "conv/S32Transform.h"
 
 namespace conv {
+
+struct KernelSet;
 
 struct FourChannelOptions {
     bool zeroCh12 = false;  // channels 1 and 2 silent
@@ -24,12 +25,12 @@ bool ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
                  const FourChannelOptions& options);
 
 // The same through the sample codec, frame by frame, each output frame written from its
-// top byte down; the fast path must equal it for every input.
+// top byte down; every kernel set must equal it for every input.
 bool ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
                           const FourChannelOptions& options);
 
-// ExpandTo4ch through `path`, which must be supported (see ExpandPathSupported).
-bool ExpandTo4chUsing(ExpandPath path, uint8_t* buffer, size_t frames, int inSampleBytes,
+// ExpandTo4ch through `set` (see Dispatch.h), which this CPU must run.
+bool ExpandTo4chUsing(const KernelSet& set, uint8_t* buffer, size_t frames, int inSampleBytes,
                       const FourChannelOptions& options);
 
 }  // namespace conv

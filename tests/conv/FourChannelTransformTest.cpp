@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -11,34 +13,47 @@
 
 namespace {
 
-using conv::ExpandPath;
+using conv::Ch34Source;
 using conv::FourChannelOptions;
 using conv_test::Bytes;
 using conv_test::Hex;
 
 using Sample = std::array<uint8_t, 4>;
-using Expander = std::function<void(uint8_t*, size_t, int, const FourChannelOptions&)>;
+using Way = conv_test::Way<std::function<void(uint8_t*, size_t, int, const FourChannelOptions&)>>;
 
-struct NamedExpander {
-    std::string name;
-    Expander run;
-};
-
-std::vector<NamedExpander> AllExpanders() {
-    std::vector<NamedExpander> all = {{"Reference", conv::ExpandTo4chReference},
-                                      {"Dispatched", conv::ExpandTo4ch}};
-    for (ExpandPath p : conv_test::kAllPaths) {
-        if (!conv::ExpandPathSupported(p)) continue;
-        all.push_back(
-            {conv_test::PathName(p), [p](uint8_t* b, size_t n, int w, const FourChannelOptions& o) {
-                 conv::ExpandTo4chUsing(p, b, n, w, o);
-             }});
+// The reference, the dispatching entry point and every kernel set.
+std::vector<Way> AllWays() {
+    std::vector<Way> all = {{"Reference", nullptr, conv::ExpandTo4chReference},
+                            {"Dispatched", nullptr, conv::ExpandTo4ch}};
+    for (const conv::KernelSet* set : conv_test::AllKernelSets()) {
+        all.push_back({conv::NameOf(*set), set,
+                       [set](uint8_t* b, size_t n, int w, const FourChannelOptions& o) {
+                           conv::ExpandTo4chUsing(*set, b, n, w, o);
+                       }});
     }
     return all;
 }
 
-// Mode values, including ones outside the named modes that mean Stereo.
-const int kModes[] = {0, 1, 2, 3, -1, 4, 7};
+// The row of the mode table with the value `mode`, or nullptr.
+const conv::Ch34ModeRow* RowOf(int mode) {
+    for (const conv::Ch34ModeRow& row : conv::kCh34Modes)
+        if (row.mode == mode) return &row;
+    return nullptr;
+}
+
+// Every mode of the table, and values outside it, which mean left and right again.
+std::vector<int> ModeValues() {
+    std::vector<int> modes = {-1, 1000};
+    int last = 0;
+    for (const conv::Ch34ModeRow& row : conv::kCh34Modes) {
+        modes.push_back(row.mode);
+        last = std::max<int>(last, row.mode);
+    }
+    modes.push_back(last + 1);
+    return modes;
+}
+
+const std::vector<int> kModes = ModeValues();
 
 // One input frame and the four 32-bit samples it can give: the widened left and right
 // sample, the mono sample and the inverted mono sample.
@@ -123,26 +138,26 @@ const FrameCase kFrameCases[] = {
      {0x00, 0x80, 0x00, 0x00}},
 };
 
-// The 16 output bytes of a frame case under the given options.
+// The 16 output bytes of a frame case under the given options: channels 3 and 4 as the
+// mode's row of the table says.
 Bytes ExpectedFrame(const FrameCase& c, int mode, bool zeroCh12) {
+    const auto sampleOf = [&c](Ch34Source source) {
+        switch (source) {
+        case Ch34Source::Left:
+            return c.left;
+        case Ch34Source::Right:
+            return c.right;
+        case Ch34Source::Mono:
+            return c.mono;
+        case Ch34Source::NegatedMono:
+            return c.inverted;
+        }
+        return Sample{};
+    };
+    const conv::Ch34ModeRow* row = RowOf(mode);
     const Sample zero{};
-    Sample ch[4] = {zeroCh12 ? zero : c.left, zeroCh12 ? zero : c.right, c.left, c.right};
-    switch (mode) {
-    case 1:
-        ch[2] = c.mono;
-        ch[3] = c.mono;
-        break;
-    case 2:
-        ch[2] = c.mono;
-        ch[3] = c.inverted;
-        break;
-    case 3:
-        ch[2] = c.inverted;
-        ch[3] = c.mono;
-        break;
-    default:
-        break;
-    }
+    const Sample ch[4] = {zeroCh12 ? zero : c.left, zeroCh12 ? zero : c.right,
+                          row ? sampleOf(row->ch3) : c.left, row ? sampleOf(row->ch4) : c.right};
     Bytes out;
     for (const Sample& s : ch) out.insert(out.end(), s.begin(), s.end());
     return out;
@@ -155,8 +170,12 @@ std::string Describe(const std::string& name, int mode, bool zero, const Bytes& 
 
 // A run of one frame comes out as the table says in every position: the first frame, whose
 // output covers its own input, the same as the ones in group positions and in the remainder.
-TEST(ExpandTo4ch, EveryFrameOfARunMatchesTable) {
-    for (const NamedExpander& e : AllExpanders()) {
+class ExpandTo4ch : public ::testing::TestWithParam<Way> {};
+
+TEST_P(ExpandTo4ch, EveryFrameOfARunMatchesTable) {
+    const Way& e = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(e.set);
+    {
         for (const FrameCase& c : kFrameCases) {
             for (int mode : kModes) {
                 for (bool zero : {false, true}) {
@@ -182,8 +201,10 @@ TEST(ExpandTo4ch, EveryFrameOfARunMatchesTable) {
 }
 
 // Different frames in one buffer come out in their order.
-TEST(ExpandTo4ch, DifferentFramesComeOutInOrder) {
-    for (const NamedExpander& e : AllExpanders()) {
+TEST_P(ExpandTo4ch, DifferentFramesComeOutInOrder) {
+    const Way& e = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(e.set);
+    {
         for (int width : {2, 3}) {
             std::vector<const FrameCase*> ofWidth;
             for (const FrameCase& c : kFrameCases) {
@@ -215,52 +236,57 @@ TEST(ExpandTo4ch, DifferentFramesComeOutInOrder) {
     }
 }
 
-TEST(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
-    for (const NamedExpander& e : AllExpanders()) {
+TEST_P(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
+    const Way& e = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(e.set);
+    for (int width : {2, 3}) {
         Bytes buffer(16, 0x5A);
-        e.run(buffer.data(), 0, 3, {true, 1});
-        EXPECT_EQ(buffer, Bytes(16, 0x5A)) << e.name;
+        e.run(buffer.data(), 0, width, {true, 1});
+        EXPECT_EQ(buffer, Bytes(16, 0x5A)) << "width " << width;
     }
 }
 
-// Runs every supported path on a copy of `input` and compares it with the reference.
-// `offset` moves the buffer's start off its allocation's alignment.
-void ExpectPathsEqualReference(const Bytes& input, size_t frames, int width,
-                               const FourChannelOptions& options, const std::string& what,
-                               size_t offset = 0) {
+INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), conv_test::kWayName);
+
+// Runs `set` on a copy of `input` and compares it with the reference. `offset` moves the
+// buffer's start off its allocation's alignment.
+void ExpectSetEqualsReference(const conv::KernelSet& set, const Bytes& input, size_t frames,
+                              int width, const FourChannelOptions& options, const std::string& what,
+                              size_t offset = 0) {
     // Reused between calls: the exhaustive tests pass many large chunks.
     static Bytes expected;
     static Bytes actual;
     expected = input;
     conv::ExpandTo4chReference(expected.data() + offset, frames, width, options);
-    for (ExpandPath p : conv_test::kAllPaths) {
-        if (!conv::ExpandPathSupported(p)) continue;
-        actual = input;
-        conv::ExpandTo4chUsing(p, actual.data() + offset, frames, width, options);
-        if (expected != actual) {
-            size_t at = 0;
-            while (expected[at] == actual[at]) ++at;
-            const size_t frame = at < offset ? 0 : (at - offset) / 16;
-            const size_t from = std::min(offset + 16 * frame, expected.size() - 16);
-            FAIL() << conv_test::PathName(p) << ", " << what << ", mode " << options.ch34Mode
-                   << (options.zeroCh12 ? ", ch1/2 zero" : "") << ": byte " << at << ", frame "
-                   << frame << " gives " << Hex(&actual[from], 16) << ", reference "
-                   << Hex(&expected[from], 16);
-        }
+    actual = input;
+    conv::ExpandTo4chUsing(set, actual.data() + offset, frames, width, options);
+    if (expected != actual) {
+        size_t at = 0;
+        while (expected[at] == actual[at]) ++at;
+        const size_t frame = at < offset ? 0 : (at - offset) / 16;
+        const size_t from = std::min(offset + 16 * frame, expected.size() - 16);
+        FAIL() << what << ", mode " << options.ch34Mode << (options.zeroCh12 ? ", ch1/2 zero" : "")
+               << ": byte " << at << ", frame " << frame << " gives " << Hex(&actual[from], 16)
+               << ", reference " << Hex(&expected[from], 16);
     }
 }
 
-class ExpandTo4chEverySum : public ::testing::TestWithParam<std::tuple<int, int, bool>> {};
+// Kernel set, sample width, row of the mode table, channels 1 and 2 silent.
+using SumCase = std::tuple<const conv::KernelSet*, int, size_t, bool>;
+
+class ExpandTo4chEverySum : public ::testing::TestWithParam<SumCase> {};
 
 // The mono samples depend on L + R only, so every sum is tried, each through two ways of
 // splitting it: the halves, and the split with one sample at full scale. Near the extremes
 // these are the two possible splits.
-TEST_P(ExpandTo4chEverySum, PathsEqualReference) {
+TEST_P(ExpandTo4chEverySum, SetEqualsReference) {
     // Named one by one: `put` below captures `width`, and clang before 16 cannot capture a
     // structured binding.
-    const int width = std::get<0>(GetParam());
-    const int mode = std::get<1>(GetParam());
-    const bool zero = std::get<2>(GetParam());
+    const conv::KernelSet* set = std::get<0>(GetParam());
+    const int width = std::get<1>(GetParam());
+    const int mode = conv::kCh34Modes[std::get<2>(GetParam())].mode;
+    const bool zero = std::get<3>(GetParam());
+    CONV_SKIP_UNLESS_RUNS_HERE(set);
     const int64_t maxSample = width == 3 ? 8388607 : 32767;
     const int64_t minSample = -maxSample - 1;
     const int64_t lastSum = 2 * maxSample;
@@ -282,24 +308,38 @@ TEST_P(ExpandTo4chEverySum, PathsEqualReference) {
             put(edge);
             put(s - edge);
         }
-        ExpectPathsEqualReference(buffer, frames, width, {zero, mode},
-                                  "sums from " + std::to_string(first));
+        ExpectSetEqualsReference(*set, buffer, frames, width, {zero, mode},
+                                 "sums from " + std::to_string(first));
         if (HasFailure()) return;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, ExpandTo4chEverySum,
-                         ::testing::Combine(::testing::Values(2, 3), ::testing::Values(0, 1, 2, 3),
-                                            ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::to_string(8 * std::get<0>(info.param)) + "bit_mode" +
-                                    std::to_string(std::get<1>(info.param)) +
-                                    (std::get<2>(info.param) ? "_zero12" : "");
-                         });
+// The name of a mode row in test names: its command-line word with letters and digits only.
+std::string RowName(size_t row) {
+    std::string name;
+    for (const char* c = conv::kCh34Modes[row].cliWord; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, ExpandTo4chEverySum,
+    ::testing::Combine(::testing::ValuesIn(conv_test::AllKernelSets()), ::testing::Values(2, 3),
+                       ::testing::Range(size_t{0}, std::size(conv::kCh34Modes)), ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(conv::NameOf(*std::get<0>(info.param))) + "_" +
+               std::to_string(8 * std::get<1>(info.param)) + "bit_" +
+               RowName(std::get<2>(info.param)) + (std::get<3>(info.param) ? "_zero12" : "");
+    });
 
 // Random input of many lengths, with random bytes past the input and a guard past the
 // output, at an aligned and an odd start.
-TEST(ExpandTo4ch, PathsEqualReferenceOnRandomBuffers) {
+class ExpandTo4chSets : public ::testing::TestWithParam<const conv::KernelSet*> {};
+
+TEST_P(ExpandTo4chSets, EqualsReferenceOnRandomBuffers) {
+    const conv::KernelSet* set = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(set);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 100; ++n) lengths.push_back(n);
     lengths.push_back(32768);
@@ -312,11 +352,11 @@ TEST(ExpandTo4ch, PathsEqualReferenceOnRandomBuffers) {
                     offset + 16 * n + 24, static_cast<uint32_t>(n * 3 + width + offset));
                 for (int mode : kModes) {
                     for (bool zero : {false, true}) {
-                        ExpectPathsEqualReference(input, n, width, {zero, mode},
-                                                  std::to_string(n) + " random frames of width " +
-                                                      std::to_string(width) + " at offset " +
-                                                      std::to_string(offset),
-                                                  offset);
+                        ExpectSetEqualsReference(*set, input, n, width, {zero, mode},
+                                                 std::to_string(n) + " random frames of width " +
+                                                     std::to_string(width) + " at offset " +
+                                                     std::to_string(offset),
+                                                 offset);
                         if (HasFailure()) return;
                     }
                 }
@@ -324,5 +364,8 @@ TEST(ExpandTo4ch, PathsEqualReferenceOnRandomBuffers) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AllSets, ExpandTo4chSets, ::testing::ValuesIn(conv_test::AllKernelSets()),
+                         conv_test::KernelSetName);
 
 }  // namespace

@@ -8,30 +8,28 @@
 
 namespace {
 
-using conv::ExpandPath;
 using conv_test::Bytes;
 using conv_test::Hex;
 
-using Expander = std::function<void(uint8_t*, size_t, int)>;
+using Way = conv_test::Way<std::function<void(uint8_t*, size_t, int)>>;
 
-struct NamedExpander {
-    std::string name;
-    Expander run;
-};
-
-// The reference, the dispatching entry point and every path this CPU runs.
-std::vector<NamedExpander> AllExpanders() {
-    std::vector<NamedExpander> all = {{"Reference", conv::ExpandToS32Reference},
-                                      {"Dispatched", conv::ExpandToS32}};
-    for (ExpandPath p : conv_test::kAllPaths) {
-        if (!conv::ExpandPathSupported(p)) continue;
-        all.push_back({conv_test::PathName(p),
-                       [p](uint8_t* b, size_t n, int w) { conv::ExpandToS32Using(p, b, n, w); }});
+// The reference, the dispatching entry point and every kernel set.
+std::vector<Way> AllWays() {
+    std::vector<Way> all = {{"Reference", nullptr, conv::ExpandToS32Reference},
+                            {"Dispatched", nullptr, conv::ExpandToS32}};
+    for (const conv::KernelSet* set : conv_test::AllKernelSets()) {
+        all.push_back({conv::NameOf(*set), set, [set](uint8_t* b, size_t n, int w) {
+                           conv::ExpandToS32Using(*set, b, n, w);
+                       }});
     }
     return all;
 }
 
-TEST(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
+class ExpandToS32 : public ::testing::TestWithParam<Way> {};
+
+TEST_P(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
+    const Way& way = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(way.set);
     struct Case {
         int width;
         Bytes in;
@@ -47,48 +45,47 @@ TEST(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
         {2, {0xFF, 0x7F}, {0x00, 0x00, 0xFF, 0x7F}},
         {3, {}, {}},
     };
-    for (const NamedExpander& e : AllExpanders()) {
-        for (const Case& c : cases) {
-            const size_t n = c.in.size() / c.width;
-            // The buffer holds the output size plus a guard the expansion must not touch.
-            Bytes buffer(c.out.size() + 4, 0xEE);
-            std::copy(c.in.begin(), c.in.end(), buffer.begin());
-            e.run(buffer.data(), n, c.width);
-            Bytes expected = c.out;
-            expected.insert(expected.end(), 4, 0xEE);
-            EXPECT_EQ(Hex(buffer), Hex(expected)) << e.name << ", input " << Hex(c.in);
-        }
+    for (const Case& c : cases) {
+        const size_t n = c.in.size() / c.width;
+        // The buffer holds the output size plus a guard the expansion must not touch.
+        Bytes buffer(c.out.size() + 4, 0xEE);
+        std::copy(c.in.begin(), c.in.end(), buffer.begin());
+        way.run(buffer.data(), n, c.width);
+        Bytes expected = c.out;
+        expected.insert(expected.end(), 4, 0xEE);
+        EXPECT_EQ(Hex(buffer), Hex(expected)) << "input " << Hex(c.in);
     }
 }
 
 // A long run of the same sample comes out the same in every position, which covers every
-// group position and the remainder of every path.
-TEST(ExpandToS32, EverySampleOfARunComesOutAlike) {
-    for (const NamedExpander& e : AllExpanders()) {
-        for (int width : {2, 3}) {
-            const size_t n = 77;
-            const uint8_t sample[3] = {0x81, 0x42, 0xC3};
-            Bytes buffer(4 * n, 0xEE);
-            for (size_t i = 0; i < n; ++i) std::copy(sample, sample + width, &buffer[width * i]);
-            e.run(buffer.data(), n, width);
-            const std::string one = width == 3 ? "00 81 42 C3" : "00 00 81 42";
-            for (size_t i = 0; i < n; ++i) {
-                ASSERT_EQ(Hex(&buffer[4 * i], 4), one)
-                    << e.name << ", width " << width << ", sample " << i;
-            }
+// group position and what each set leaves to the narrower one.
+TEST_P(ExpandToS32, EverySampleOfARunComesOutAlike) {
+    const Way& way = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(way.set);
+    for (int width : {2, 3}) {
+        const size_t n = 77;
+        const uint8_t sample[3] = {0x81, 0x42, 0xC3};
+        Bytes buffer(4 * n, 0xEE);
+        for (size_t i = 0; i < n; ++i) std::copy(sample, sample + width, &buffer[width * i]);
+        way.run(buffer.data(), n, width);
+        const std::string one = width == 3 ? "00 81 42 C3" : "00 00 81 42";
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(Hex(&buffer[4 * i], 4), one) << "width " << width << ", sample " << i;
         }
     }
 }
 
-class ExpandToS32Paths : public ::testing::TestWithParam<ExpandPath> {};
+INSTANTIATE_TEST_SUITE_P(AllWays, ExpandToS32, ::testing::ValuesIn(AllWays()), conv_test::kWayName);
 
-// Every path equals the reference on random data, for every length up to a few groups of
-// every path, a full block, and a buffer that is not 16-byte aligned. The bytes of the
+class ExpandToS32Sets : public ::testing::TestWithParam<const conv::KernelSet*> {};
+
+// Every set equals the reference on random data, for every length up to a few groups of
+// every set, a full block, and a buffer that is not 16-byte aligned. The bytes of the
 // buffer between the input and output size are random too, and a guard behind the output
 // must survive.
-TEST_P(ExpandToS32Paths, EqualsReferenceOnRandomData) {
-    const ExpandPath path = GetParam();
-    if (!conv::ExpandPathSupported(path)) GTEST_SKIP() << "CPU lacks this path";
+TEST_P(ExpandToS32Sets, EqualsReferenceOnRandomData) {
+    const conv::KernelSet* set = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(set);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
     lengths.push_back(65536);
@@ -103,17 +100,15 @@ TEST_P(ExpandToS32Paths, EqualsReferenceOnRandomData) {
                 Bytes expected = original;
                 Bytes actual = original;
                 conv::ExpandToS32Reference(expected.data() + offset, n, width);
-                conv::ExpandToS32Using(path, actual.data() + offset, n, width);
-                ASSERT_TRUE(expected == actual) << conv_test::PathName(path) << ", width " << width
-                                                << ", " << n << " samples, offset " << offset;
+                conv::ExpandToS32Using(*set, actual.data() + offset, n, width);
+                ASSERT_TRUE(expected == actual)
+                    << "width " << width << ", " << n << " samples, offset " << offset;
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, ExpandToS32Paths, ::testing::ValuesIn(conv_test::kAllPaths),
-                         [](const auto& info) {
-                             return std::string(conv_test::PathName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllSets, ExpandToS32Sets, ::testing::ValuesIn(conv_test::AllKernelSets()),
+                         conv_test::KernelSetName);
 
 }  // namespace
