@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 #include "run/FileIo.h"
+#include "run/TemporaryFiles.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ ExistingOutput InspectOutputName(const std::string& name) {
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    temporary_files::Forget(temporarySlot_);
 }
 
 StepResult OutputFile::Create(const std::string& name, const conv::OutputHeaderBytes& header) {
@@ -77,9 +80,10 @@ StepResult OutputFile::Create(const std::string& name, const conv::OutputHeaderB
     for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
         const std::string temporary = TemporaryNameFor(name, random());
         fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             temporaryName_ = temporary;
-        else if (errno != EEXIST)
+            temporarySlot_ = temporary_files::Register(temporary);
+        } else if (errno != EEXIST)
             return {Outcome::OutputNotOpened, errno};
     }
     if (fd_ < 0) return {Outcome::OutputNotOpened, EEXIST};
@@ -97,7 +101,7 @@ StepResult OutputFile::Place(const std::optional<FileId>& agreed,
 // The name was free when the run looked: it is taken only if it still is.
 StepResult OutputFile::PlaceNew() {
     if (RenameWith(temporaryName_, name_, RENAME_NOREPLACE) == 0) {
-        temporaryName_.clear();
+        Named();
         return {};
     }
     if (errno == EEXIST) return Existing(std::nullopt);
@@ -105,7 +109,7 @@ StepResult OutputFile::PlaceNew() {
     // Without renameat2's flags, a new link cannot replace anything either.
     if (::link(temporaryName_.c_str(), name_.c_str()) == 0) {
         ::unlink(temporaryName_.c_str());
-        temporaryName_.clear();
+        Named();
         return {};
     }
     if (errno == EEXIST) return Existing(std::nullopt);
@@ -113,7 +117,7 @@ StepResult OutputFile::PlaceNew() {
     if (IdOfName(name_)) return Existing(std::nullopt);
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
-    temporaryName_.clear();
+    Named();
     return {};
 }
 
@@ -126,6 +130,9 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     // below changes it, so it is compared here, and the number after the swap.
     if (*now != agreed || now->SameInode(input)) return Existing(input);
     if (OutputInUse(name_)) return {Outcome::OutputBusy};
+    // After the swap the temporary name holds the other file, which an ending at once must
+    // not remove.
+    temporary_files::Forget(std::exchange(temporarySlot_, -1));
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
         if (displaced && displaced->SameInode(agreed) && !displaced->SameInode(input)) {
@@ -135,15 +142,23 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
         }
         if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) != 0)
             return {Outcome::OutputNotOpened, errno};
+        temporarySlot_ = temporary_files::Register(temporaryName_);
         return Existing(input);
     }
-    if (errno == ENOENT) return PlaceNew();
-    if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
+    const int error = errno;
+    temporarySlot_ = temporary_files::Register(temporaryName_);
+    if (error == ENOENT) return PlaceNew();
+    if (!Unsupported(error)) return {Outcome::OutputNotOpened, error};
     // Without the swap, the last look and the rename are two steps.
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
-    temporaryName_.clear();
+    Named();
     return {};
+}
+
+void OutputFile::Named() {
+    temporaryName_.clear();
+    temporary_files::Forget(std::exchange(temporarySlot_, -1));
 }
 
 // Why the name cannot be taken now that another file holds it.

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "run/Outcome.h"
 #include "conv/OutputHeader.h"
+#include "run/Outcome.h"
 
 // Which file a name leads to. The change time tells a file from a new one that got the
 // number of a removed one.
@@ -73,9 +73,12 @@ private:
     StepResult PlaceNew();
     StepResult Replace(const FileId& agreed, const std::optional<FileId>& input);
     StepResult Existing(const std::optional<FileId>& input) const;
+    // The file has its name: no temporary is left.
+    void Named();
 
     std::string name_;
     std::string temporaryName_;  // empty once the file has its name
+    int temporarySlot_ = -1;     // where a program ending at once finds temporaryName_
     int fd_ = -1;
     conv::OutputHeaderBytes header_{};
 };
