@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,18 @@ public:
     virtual int64_t LengthUpTo(int64_t limit) = 0;
 
     bool Reaches(int64_t length) { return LengthUpTo(length) >= length; }
+
+    // While `*stop` is non-zero, a read that a signal interrupts gives up: ReadAt returns -1
+    // with errno EINTR, so that a stop reaches a read blocked on a stalled pipe. Otherwise
+    // (and without a flag) an interrupted read is resumed.
+    void SetStopRequest(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+
+protected:
+    // Whether a read that failed with EINTR is to be tried again.
+    bool ResumeAfterInterrupt() const { return stop_ == nullptr || *stop_ == 0; }
+
+private:
+    const volatile std::sig_atomic_t* stop_ = nullptr;
 };
 
 // The bytes of an open regular file, read with pread; the descriptor stays the caller's.
