@@ -14,8 +14,10 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kQuitExitStatus = 128 + SIGQUIT;
 
-volatile std::sig_atomic_t stopSignal = 0;
-volatile std::sig_atomic_t count = 0;
+// Lock-free, so that the handler may touch them.
+std::atomic<int> stopSignal{0};
+std::atomic<int> count{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int wakePipe[2] = {-1, -1};
 
 // The signal that interrupts a job's blocked call: one nobody else sends.
@@ -29,9 +31,9 @@ void WriteWake() {
 }
 
 extern "C" void OnStopSignal(int signal) {
-    if (stopSignal == 0) stopSignal = signal;
-    count = count + 1;  // the handler blocks every handled signal, so it never runs twice at once
-    if (count > 1) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
+    if (count.fetch_add(1) > 0) {
         temporary_files::RemoveAll();
         std::signal(signal, SIG_DFL);
         std::raise(signal);  // delivered, and fatal, once the handler returns
@@ -68,9 +70,9 @@ void Install() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-const volatile std::sig_atomic_t* StopRequest() { return &stopSignal; }
+const std::atomic<int>* StopRequest() { return &stopSignal; }
 
-int Count() { return count; }
+int Count() { return count.load(); }
 
 int WakeFd() { return wakePipe[0]; }
 

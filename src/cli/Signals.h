@@ -17,6 +17,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace cli_signals {
@@ -24,9 +25,10 @@ namespace cli_signals {
 // Installs the handlers; before any thread is started.
 void Install();
 // The number of the first stop signal received, 0 while none came. The form reads it
-// through its stop request.
-const volatile std::sig_atomic_t* StopRequest();
-inline int Received() { return *StopRequest(); }
+// through its stop request. An atomic, not a volatile: the handler runs on one thread and
+// every job reads it on its own.
+const std::atomic<int>* StopRequest();
+inline int Received() { return StopRequest()->load(); }
 // How many stop signals came.
 int Count();
 // The exit status of a run that a signal stopped: 128 + its number.

@@ -2,7 +2,7 @@
 // hands on to the next, and the methods that read WAV headers and convert.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -106,7 +106,8 @@ public:
     // say): the header once, with the sizes the run plans to write, and no rewrite.
     int outputStreamFd = -1;
     // When it points at a non-zero value, a conversion ends after the block in progress.
-    const volatile std::sig_atomic_t* stopRequest = nullptr;
+    // Atomic: a signal handler on another thread sets it.
+    const std::atomic<int>* stopRequest = nullptr;
     // Runs just before a new output takes its name: tests make the races a run can meet
     // (a link to the input, a second file, another run) happen there.
     std::function<void()> beforeOutputNamed;

@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,15 +23,16 @@ public:
 
     // While `*stop` is non-zero, a read that a signal interrupts gives up: ReadAt returns -1
     // with errno EINTR, so that a stop reaches a read blocked on a stalled pipe. Otherwise
-    // (and without a flag) an interrupted read is resumed.
-    void SetStopRequest(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+    // (and without a flag) an interrupted read is resumed. The flag is atomic, as a signal
+    // handler on another thread may set it.
+    void SetStopRequest(const std::atomic<int>* stop) { stop_ = stop; }
 
 protected:
     // Whether a read that failed with EINTR is to be tried again.
-    bool ResumeAfterInterrupt() const { return stop_ == nullptr || *stop_ == 0; }
+    bool ResumeAfterInterrupt() const { return stop_ == nullptr || stop_->load() == 0; }
 
 private:
-    const volatile std::sig_atomic_t* stop_ = nullptr;
+    const std::atomic<int>* stop_ = nullptr;
 };
 
 // The bytes of an open regular file, read with pread; the descriptor stays the caller's.

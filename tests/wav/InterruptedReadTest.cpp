@@ -78,7 +78,7 @@ protected:
 TEST_P(InterruptedRead, GivesUpOnlyOnceAStopWasRequested) {
     const bool stopRequested = GetParam().stop;
     const size_t count = GetParam().count;
-    volatile std::sig_atomic_t stop = 0;
+    std::atomic<int> stop{0};
     wav::StreamSource source(fds_[0]);
     source.SetStopRequest(&stop);
     Write(10);  // the writer sends a little, then stalls
