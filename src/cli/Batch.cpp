@@ -102,8 +102,7 @@ private:
     std::vector<Job> jobs_;
     size_t next_ = 0;               // the next input to start, under mutex_
     size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
-    Clock::time_point stopSeen_{};  // when the main thread first saw a stop signal
-    Clock::time_point nextWake_{};
+    Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
 };
 
 int Batch::Run() {
@@ -124,7 +123,7 @@ int Batch::Run() {
         tally_.StoppedBy(signal);
     else if (started == 0)
         for (; taken_ < jobs_.size(); ++taken_) tally_.Add({Verdict::Failed});
-    if ((atOnce_ || Several()) && !options_.quiet)
+    if (Several() && !options_.quiet)
         console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
     return tally_.ExitStatus();
 }
@@ -184,10 +183,7 @@ void Batch::Wait() {
     const Clock::time_point now = Clock::now();
     auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kLookEvery);
     if (cli_signals::Received() != 0) {
-        if (stopSeen_ == Clock::time_point{}) {
-            stopSeen_ = now;
-            nextWake_ = now + kStopGrace;
-        }
+        if (nextWake_ == Clock::time_point{}) nextWake_ = now + kStopGrace;
         if (now >= nextWake_) {
             for (std::thread& thread : threads_) cli_signals::Wake(thread.native_handle());
             nextWake_ = now + kWakeEvery;

@@ -10,9 +10,9 @@
 // The jobs run on threads of their own, and the stop signals go to them, not to the main
 // thread: the thread that converts sees the stop before its next block, as it would in a
 // program of one thread. An interrupted call is resumed, so that a block that is coming in
-// still ends the run; the main thread then wakes every job that stays blocked in a read or
-// a write (a stalled pipe) with a signal of its own that resumes nothing, and the job's reads
-// give up once a stop was requested.
+// is still read to its end; the main thread then wakes every job that stays blocked in a
+// read or a write (a stalled pipe) with a signal of its own that resumes nothing, and the
+// job's reads give up once a stop was requested.
 #pragma once
 
 #include <pthread.h>
