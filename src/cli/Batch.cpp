@@ -1,14 +1,16 @@
 #include "Batch.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <chrono>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Console.h"
@@ -16,6 +18,16 @@
 #include "Signals.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After a stop signal the block in progress gets this long to end by itself; a job still
+// blocked in a read or a write then (a stalled pipe) is woken, and ends with the blocks
+// before it. Woken again and again, as a wake-up can come just before the call blocks.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+constexpr auto kWakeEvery = std::chrono::milliseconds(100);
+// The main thread looks at the jobs at least this often, whatever it was told.
+constexpr auto kLookEvery = std::chrono::milliseconds(1000);
 
 // How each input ended, for the summary and the exit status.
 class Tally {
@@ -52,200 +64,159 @@ private:
 
 std::string Header(const std::string& input) { return "==> " + input + " <==\n"; }
 
-bool Several(const CliOptions& options) { return options.inputs.size() > 1; }
+// The inputs of one run and the threads that take them in input order. In turn, the one
+// thread writes each log as it comes; at once, each job writes into a capture of its own,
+// which the main thread prints when every job before it has been printed.
+class Batch {
+public:
+    explicit Batch(const CliOptions& options)
+        : options_(options),
+          atOnce_(options.jobs > 1 && options.inputs.size() > 1),
+          console_(options.quiet, !atOnce_ && options.OutputToStdout()),
+          jobs_(options.inputs.size()) {}
 
-int RunInTurn(const CliOptions& options) {
-    Console console(options.quiet, options.OutputToStdout());
-    Tally tally;
-    for (size_t i = 0; i < options.inputs.size() && cli_signals::Received() == 0; ++i) {
-        if (Several(options) && !options.quiet) console.Put(1, Header(options.inputs[i]));
-        InputSession session(options, options.inputs[i], console, i == 0);
-        tally.Add(session.Run());
-    }
-    if (const int signal = cli_signals::Received()) tally.StoppedBy(signal);
-    if (Several(options) && !options.quiet)
-        console.Say(
-            tally.Summary(options.mode == CliOptions::Mode::Inspect, options.inputs.size()));
-    return tally.ExitStatus();
-}
+    int Run();
 
-// --- Child processes ------------------------------------------------------------------------
+private:
+    struct Job {
+        Console::Capture capture;
+        InputResult result;
+        bool done = false;  // under mutex_
+    };
 
-// What a child's exit status says: its verdict, or the signal that stopped it.
-constexpr int kChildRefused = 1, kChildFailed = 3;
+    bool Several() const { return options_.inputs.size() > 1; }
+    size_t StartThreads();
+    void Work();
+    InputResult RunJob(size_t index);
+    // Waits until a job ends or a signal comes; wakes blocked jobs once a stop is due.
+    void Wait();
+    void TakeFinished();
 
-int ChildStatusOf(const InputResult& result) {
-    if (result.stopSignal != 0) return cli_signals::ExitStatusOf(result.stopSignal);
-    switch (result.verdict) {
-    case Verdict::Converted:
-        return 0;
-    case Verdict::Refused:
-        return kChildRefused;
-    case Verdict::Failed:
-        break;
-    }
-    return kChildFailed;
-}
-
-InputResult ResultOfChild(int status) {
-    if (!WIFEXITED(status)) return {Verdict::Failed};  // it crashed: the stream says nothing
-    const int code = WEXITSTATUS(status);
-    if (code == 0) return {Verdict::Converted};
-    if (code == kChildRefused) return {Verdict::Refused};
-    if (code > 128) return {Verdict::Failed, code - 128};
-    return {Verdict::Failed};
-}
-
-struct Child {
-    pid_t pid = -1;
-    int fds[2] = {-1, -1};  // the read ends of its standard output and standard error
-    std::string text[2];
-    int status = 0;
-    bool reaped = false;
-    bool Finished() const { return reaped && fds[0] < 0 && fds[1] < 0; }
+    const CliOptions& options_;
+    const bool atOnce_;
+    Console console_;
+    Tally tally_;
+    std::vector<std::thread> threads_;
+    std::atomic<size_t> working_{0};  // threads that have not left Work
+    std::mutex mutex_;
+    std::vector<Job> jobs_;
+    size_t next_ = 0;               // the next input to start, under mutex_
+    size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
+    Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
 };
 
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
+int Batch::Run() {
+    size_t started = 0;
+    {
+        // The stop signals go to the jobs while there are any (see Signals.h).
+        const cli_signals::StopSignalsElsewhere toTheJobs;
+        started = StartThreads();
+        while (working_.load() > 0) {
+            TakeFinished();
+            Wait();
+        }
+        for (std::thread& thread : threads_) thread.join();
+    }
+    TakeFinished();
 
-// Starts the child for input `index`; false (and the reason said) when that failed.
-bool Start(const CliOptions& options, size_t index, std::vector<Child>& children, Console& console,
-           const sigset_t& childMask) {
-    Child& child = children[index];
-    int out[2], err[2];
-    if (::pipe(out) != 0) {
-        console.Say(std::string("cannot start a job: ") + std::strerror(errno));
-        return false;
-    }
-    if (::pipe(err) != 0) {
-        console.Say(std::string("cannot start a job: ") + std::strerror(errno));
-        ::close(out[0]);
-        ::close(out[1]);
-        return false;
-    }
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        // A process group of its own: a terminal's Ctrl-C reaches this process alone, which
-        // hands each signal on once.
-        ::setpgid(0, 0);
-        cli_signals::HandOnOnly(false);
-        ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
-        for (Child& other : children) {
-            CloseFd(other.fds[0]);
-            CloseFd(other.fds[1]);
-        }
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-        Console own(options.quiet, false);
-        InputSession session(options, options.inputs[index], own, index == 0);
-        ::_exit(ChildStatusOf(session.Run()));
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    if (child.pid > 0) ::setpgid(child.pid, child.pid);  // either side may come first
-    if (child.pid < 0) {
-        console.Say(std::string("cannot start a job: ") + std::strerror(errno));
-        ::close(out[0]);
-        ::close(err[0]);
-        return false;
-    }
-    child.fds[0] = out[0];
-    child.fds[1] = err[0];
-    return true;
-}
-
-// Waits until some child has more to say or ends, or a signal comes (`waitMask` is the mask
-// to wait under); collects what the children said.
-void Collect(std::vector<Child>& children, size_t from, size_t to, const sigset_t& waitMask) {
-    std::vector<pollfd> polled;
-    std::vector<int*> owners;
-    std::vector<std::string*> sinks;
-    for (size_t i = from; i < to; ++i)
-        for (int s = 0; s < 2; ++s)
-            if (children[i].fds[s] >= 0) {
-                polled.push_back({children[i].fds[s], POLLIN, 0});
-                owners.push_back(&children[i].fds[s]);
-                sinks.push_back(&children[i].text[s]);
-            }
-    if (!polled.empty() && ::ppoll(polled.data(), polled.size(), nullptr, &waitMask) > 0) {
-        char buffer[16384];
-        for (size_t k = 0; k < polled.size(); ++k) {
-            if (polled[k].revents == 0) continue;
-            const ssize_t got = ::read(polled[k].fd, buffer, sizeof buffer);
-            if (got > 0)
-                sinks[k]->append(buffer, static_cast<size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                CloseFd(*owners[k]);
-        }
-    }
-    for (size_t i = from; i < to; ++i) {
-        Child& child = children[i];
-        if (child.pid > 0 && !child.reaped && child.fds[0] < 0 && child.fds[1] < 0)
-            child.reaped = ::waitpid(child.pid, &child.status, 0) == child.pid;
-    }
-}
-
-int RunAtOnce(const CliOptions& options) {
-    // The stop signals are let through only while waiting, so that none comes between the
-    // look at the flag and the wait.
-    sigset_t stops, usual;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &stops, &usual);
-    cli_signals::HandOnOnly(true);
-    Console console(options.quiet, false);
-    Tally tally;
-    const size_t count = options.inputs.size();
-    std::vector<Child> children(count);
-    size_t started = 0, printed = 0;
-    int handedOn = 0;  // signals passed to the children
-    while (printed < count) {
-        const int signal = cli_signals::Received();
-        int running = 0;
-        for (size_t i = printed; i < started; ++i) running += !children[i].Finished();
-        while (signal == 0 && started < count && running < options.jobs) {
-            if (!Start(options, started, children, console, usual)) break;
-            ++started;
-            ++running;
-        }
-        if (started == printed) break;  // nothing runs: stopped, or no job could start
-        // Each stop signal once to every job under way: the first stops it after its
-        // block, a second ends it at once.
-        for (; handedOn < cli_signals::Count(); ++handedOn)
-            for (size_t i = printed; i < started; ++i)
-                if (!children[i].reaped) ::kill(children[i].pid, signal);
-        Collect(children, printed, started, usual);
-        for (; printed < started && children[printed].Finished(); ++printed) {
-            Child& child = children[printed];
-            if (!options.quiet) console.Put(1, Header(options.inputs[printed]));
-            console.Put(1, child.text[0]);
-            console.Put(2, child.text[1]);
-            child.text[0].clear();
-            child.text[1].clear();
-            const InputResult result = ResultOfChild(child.status);
-            if (!WIFEXITED(child.status))
-                console.Say(options.inputs[printed] + ": the job ended by signal " +
-                            std::to_string(WTERMSIG(child.status)));
-            tally.Add(result);
-        }
-    }
     if (const int signal = cli_signals::Received())
-        tally.StoppedBy(signal);
-    else
-        for (; printed < count; ++printed) tally.Add({Verdict::Failed});  // no job could start
-    ::sigprocmask(SIG_SETMASK, &usual, nullptr);
-    if (!options.quiet)
-        console.Say(tally.Summary(options.mode == CliOptions::Mode::Inspect, count));
-    return tally.ExitStatus();
+        tally_.StoppedBy(signal);
+    else if (started == 0)
+        for (; taken_ < jobs_.size(); ++taken_) tally_.Add({Verdict::Failed});
+    if (Several() && !options_.quiet)
+        console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
+    return tally_.ExitStatus();
+}
+
+size_t Batch::StartThreads() {
+    const size_t wanted = atOnce_ ? std::min(jobs_.size(), static_cast<size_t>(options_.jobs)) : 1;
+    for (size_t i = 0; i < wanted; ++i) {
+        ++working_;
+        try {
+            threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error& error) {
+            --working_;
+            console_.Say("cannot start a job: " + error.code().message());
+            break;
+        }
+    }
+    return threads_.size();
+}
+
+void Batch::Work() {
+    const cli_signals::StopSignalsHere here;
+    for (;;) {
+        size_t index = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (cli_signals::Received() != 0 || next_ >= jobs_.size()) break;
+            index = next_++;
+        }
+        const InputResult result = RunJob(index);
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_[index].result = result;
+            jobs_[index].done = true;
+        }
+        cli_signals::Notify();
+    }
+    --working_;
+    cli_signals::Notify();
+}
+
+InputResult Batch::RunJob(size_t index) {
+    const std::string& input = options_.inputs[index];
+    Console captured(options_.quiet, jobs_[index].capture);
+    Console& console = atOnce_ ? captured : console_;
+    if (!atOnce_ && Several() && !options_.quiet) console.Put(1, Header(input));
+    try {
+        InputSession session(options_, input, console, index == 0);
+        return session.Run();
+    } catch (const std::exception& error) {
+        // Out of memory, say: this input fails, the others go on.
+        console.Say(input + ": " + error.what());
+        return {Verdict::Failed};
+    }
+}
+
+void Batch::Wait() {
+    const Clock::time_point now = Clock::now();
+    auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kLookEvery);
+    if (cli_signals::Received() != 0) {
+        if (nextWake_ == Clock::time_point{}) nextWake_ = now + kStopGrace;
+        if (now >= nextWake_) {
+            for (std::thread& thread : threads_) cli_signals::Wake(thread.native_handle());
+            nextWake_ = now + kWakeEvery;
+        }
+        timeout = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake_ - now) +
+                  std::chrono::milliseconds(1);
+    }
+    pollfd wake{cli_signals::WakeFd(), POLLIN, 0};
+    // A signal that comes meanwhile ends the poll too (EINTR): either way, look again.
+    (void)::poll(&wake, 1, static_cast<int>(timeout.count()));
+    cli_signals::Drain();
+}
+
+void Batch::TakeFinished() {
+    for (; taken_ < jobs_.size(); ++taken_) {
+        Job& job = jobs_[taken_];
+        {
+            const std::lock_guard lock(mutex_);
+            if (!job.done) return;
+        }
+        if (atOnce_) {
+            // A standard output that nobody drains blocks this thread: a second stop signal
+            // must reach it here too, to end the program.
+            const cli_signals::StopSignalsHere here;
+            if (!options_.quiet) console_.Put(1, Header(options_.inputs[taken_]));
+            console_.Put(1, job.capture.out);
+            console_.Put(2, job.capture.err);
+            job.capture = {};
+        }
+        tally_.Add(job.result);
+    }
 }
 
 }  // namespace
 
-int RunInputs(const CliOptions& options) {
-    if (options.jobs > 1 && Several(options)) return RunAtOnce(options);
-    return RunInTurn(options);
-}
+int RunInputs(const CliOptions& options) { return Batch(options).Run(); }

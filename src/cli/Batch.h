@@ -1,7 +1,7 @@
-// Every INPUT of the command line, each on a fresh form: in turn in this process, or with
-// -j up to N at once in child processes (the form layer keeps global state). Each input's
-// log comes whole and in input order, headed by "==> INPUT <==" when there are several,
-// and a summary line ends a run of several.
+// Every INPUT of the command line, each on a form and a window system of its own: in turn,
+// or with -j up to N at once, on threads of this process. Each input's log comes whole and
+// in input order, headed by "==> INPUT <==" when there are several, and a summary line ends
+// a run of several. The main thread only waits, prints and passes the signals on.
 #pragma once
 
 #include "CliOptions.h"

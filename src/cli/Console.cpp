@@ -24,6 +24,9 @@ Console::Console(bool quiet, bool logToStderr)
     terminal_[2] = ::isatty(2) == 1;
 }
 
+Console::Console(bool quiet, Capture& capture)
+    : quiet_(quiet), capture_(&capture), logFd_(1), meter_(false) {}
+
 void Console::Log(const std::string& line) {
     if (!quiet_) Put(logFd_, line + "\n");
 }
@@ -43,6 +46,10 @@ void Console::Put(int fd, const std::string& text) {
 }
 
 bool Console::Write(int fd, const std::string& text) {
+    if (capture_ != nullptr) {
+        (fd == 1 ? capture_->out : capture_->err) += text;
+        return true;
+    }
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -26,6 +26,8 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
       input_(std::move(input)),
       console_(console),
       startupWarning_(startupWarning) {
+    // The form is created on, and keeps, this session's window system; sessions on other
+    // threads have theirs.
     vcl::Application->SetWindowSystem(&windows_);
     windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
     windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { Report(box); };
@@ -42,7 +44,10 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     // else changes when it is no pipe, or the system keeps it smaller.
     constexpr int kPipeBytes = 1 << 20;
     if (InputIsStream()) {
-        form_->inputStream = std::make_shared<wav::StreamSource>(0);
+        auto stream = std::make_shared<wav::StreamSource>(0);
+        // A stop ends a read that waits for a writer who has stalled.
+        stream->SetStopRequest(form_->stopRequest);
+        form_->inputStream = std::move(stream);
         (void)::fcntl(0, F_SETPIPE_SZ, kPipeBytes);
     }
     if (options.OutputToStdout()) {
@@ -53,6 +58,7 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
 
 InputSession::~InputSession() {
     form_.reset();
+    // The thread's window system was this session's: the next session sets its own.
     vcl::Application->SetWindowSystem(nullptr);
 }
 

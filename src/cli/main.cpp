@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@ constexpr int kDone = 0, kUsageError = 2;
 int main(int argc, char** argv) {
     // Numbers typed for the length limit use the user's decimal separator, as in the window.
     std::setlocale(LC_ALL, "");
+    // A file-size limit is a write error like a full disk, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     cli_signals::Install();
     std::string error;
     const std::optional<CliOptions> options = ParseCommandLine(argc, argv, error);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -98,7 +99,8 @@ public:
     // describe is refused (for players that read RIFF only) instead of written as RF64.
     bool allowRf64 = true;
     // When it points at a non-zero value, a conversion ends after the block in progress.
-    const volatile std::sig_atomic_t* stopRequest = nullptr;
+    // Atomic: a signal handler on another thread sets it.
+    const std::atomic<int>* stopRequest = nullptr;
     // Runs just before a new output takes its name: tests make the races a run can meet
     // (a link to the input, a second file, another run) happen there.
     std::function<void()> beforeOutputNamed;

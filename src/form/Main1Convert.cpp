@@ -97,7 +97,7 @@ StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>
     if (outputStreamFd >= 0) {
         // A pipe cannot be rewritten: the header states what the run plans to write.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
-        auto stream = std::make_unique<OutputStream>(outputStreamFd);
+        auto stream = std::make_unique<OutputStream>(outputStreamFd, stopRequest);
         const StepResult begun = stream->Begin(*plan.layout, plan.format, planned,
                                                planned / (4 * plan.format.outChannels));
         if (!begun.Ok()) return begun;

@@ -37,12 +37,12 @@ FILE* OpenTextForReading(const std::string& path, OpenedInput& how) {
     return stream;
 }
 
-bool WriteFully(int fd, const void* buffer, size_t count) {
+bool WriteFully(int fd, const void* buffer, size_t count, const std::atomic<int>* stop) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
         const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno == EINTR && (stop == nullptr || *stop == 0)) continue;
         if (put < 0) return false;
         if (put == 0) {
             errno = EIO;

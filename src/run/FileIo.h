@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -30,5 +31,8 @@ OpenedInput OpenForReading(const std::string& path);
 // fopen(path, "rt") of a regular file, with the same refusals; null on failure.
 FILE* OpenTextForReading(const std::string& path, OpenedInput& how);
 
-// True when all `count` bytes were written.
-bool WriteFully(int fd, const void* buffer, size_t count);
+// True when all `count` bytes were written. A write that a signal interrupts is resumed,
+// unless `stop` is set by then: it fails with EINTR (a stop must end a write blocked on a
+// pipe that nobody drains).
+bool WriteFully(int fd, const void* buffer, size_t count,
+                const std::atomic<int>* stop = nullptr);

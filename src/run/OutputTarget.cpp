@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <random>
+#include <utility>
 
 #include "run/FileIo.h"
+#include "run/TemporaryFiles.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    temporary_files::Forget(temporarySlot_);
 }
 
 StepResult OutputFile::Create(const std::string& name, const OutputLayout& layout,
@@ -40,9 +43,10 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
         const std::string temporary = TemporaryOutputName(name, random());
         fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             temporaryName_ = temporary;
-        else if (errno != EEXIST)
+            temporarySlot_ = temporary_files::Register(temporary);
+        } else if (errno != EEXIST)
             return {Outcome::OutputNotOpened, errno};
     }
     if (fd_ < 0) return {Outcome::OutputNotOpened, EEXIST};
@@ -61,7 +65,7 @@ StepResult OutputFile::Place(const std::optional<FileId>& agreed,
 // The name was free when the run looked: it is taken only if it still is.
 StepResult OutputFile::PlaceNew() {
     if (RenameWith(temporaryName_, name_, RENAME_NOREPLACE) == 0) {
-        temporaryName_.clear();
+        Named();
         return {};
     }
     if (errno == EEXIST) return WhyNameTaken(std::nullopt);
@@ -69,7 +73,7 @@ StepResult OutputFile::PlaceNew() {
     // Without renameat2's flags, a new link cannot replace anything either.
     if (::link(temporaryName_.c_str(), name_.c_str()) == 0) {
         ::unlink(temporaryName_.c_str());
-        temporaryName_.clear();
+        Named();
         return {};
     }
     if (errno == EEXIST) return WhyNameTaken(std::nullopt);
@@ -77,7 +81,7 @@ StepResult OutputFile::PlaceNew() {
     if (IdOfName(name_)) return WhyNameTaken(std::nullopt);
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
-    temporaryName_.clear();
+    Named();
     return {};
 }
 
@@ -90,6 +94,9 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     // below changes it, so it is compared here, and the number after the swap.
     if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
     if (OutputInUse(name_)) return {Outcome::OutputBusy};
+    // After the swap the temporary name holds the other file, which an ending at once must
+    // not remove.
+    temporary_files::Forget(std::exchange(temporarySlot_, -1));
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
         if (displaced && displaced->SameInode(agreed) && !displaced->SameInode(input)) {
@@ -99,15 +106,23 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
         }
         if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) != 0)
             return {Outcome::OutputNotOpened, errno};
+        temporarySlot_ = temporary_files::Register(temporaryName_);
         return WhyNameTaken(input);
     }
-    if (errno == ENOENT) return PlaceNew();
-    if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
+    const int error = errno;
+    temporarySlot_ = temporary_files::Register(temporaryName_);
+    if (error == ENOENT) return PlaceNew();
+    if (!Unsupported(error)) return {Outcome::OutputNotOpened, error};
     // Without the swap, the last look and the rename are two steps.
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
         return {Outcome::OutputNotOpened, errno};
-    temporaryName_.clear();
+    Named();
     return {};
+}
+
+void OutputFile::Named() {
+    temporaryName_.clear();
+    temporary_files::Forget(std::exchange(temporarySlot_, -1));
 }
 
 // Why the name cannot be taken now that another file holds it. Anything but the input or
@@ -169,6 +184,6 @@ StepResult OutputStream::Begin(const OutputLayout& layout, const OutputFormat& f
 }
 
 StepResult OutputStream::Append(const uint8_t* bytes, size_t count) {
-    if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
+    if (!WriteFully(fd_, bytes, count, stop_)) return {Outcome::WriteFailed, errno};
     return {};
 }

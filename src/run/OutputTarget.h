@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,9 +61,12 @@ private:
     StepResult PlaceNew();
     StepResult Replace(const FileId& agreed, const std::optional<FileId>& input);
     StepResult WhyNameTaken(const std::optional<FileId>& input) const;
+    // The file has its name: no temporary is left.
+    void Named();
 
     std::string name_;
     std::string temporaryName_;  // empty once the file has its name
+    int temporarySlot_ = -1;     // where a program ending at once finds temporaryName_
     int fd_ = -1;
     const OutputLayout* layout_ = &RiffLayout();
     uint64_t dataBytes_ = 0;  // what the header describes
@@ -74,7 +78,9 @@ private:
 // run plans to write.
 class OutputStream : public OutputTarget {
 public:
-    explicit OutputStream(int fd) : fd_(fd) {}
+    // `stop`, when given, ends a write that a signal interrupts once it is set.
+    explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr)
+        : fd_(fd), stop_(stop) {}
     // Writes the header of `layout` for the samples the run plans to write.
     StepResult Begin(const OutputLayout& layout, const OutputFormat& format,
                      uint64_t plannedDataBytes, uint64_t plannedFrames);
@@ -85,4 +91,5 @@ public:
 
 private:
     int fd_;
+    const std::atomic<int>* stop_;
 };

@@ -3,6 +3,7 @@
 // the length limit is passed or a stop is asked for.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,7 @@ private:
 struct RunHooks {
     std::function<void(int percent)> progress;  // after every block, 0 to 100
     // When it points at a non-zero value, the run ends after the block in progress.
-    const volatile std::sig_atomic_t* stopRequest = nullptr;
+    const std::atomic<int>* stopRequest = nullptr;
     ConversionStats* stats = nullptr;  // kept up to date after every block
     // A second thread may read and expand the next block while this one writes (when the
     // process may use two CPUs): for a job that runs alone, from a source that never

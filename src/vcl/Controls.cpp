@@ -32,7 +32,7 @@ void TComboBox::SetItemIndex(int index) {
 }
 
 TMemo::TMemo(TComponent* owner, std::string name)
-    : TControl(owner, std::move(name)), Lines(&lines_) {
+    : TControl(owner, std::move(name), ComponentKind::Memo), Lines(&lines_) {
     lines_.SetListener([this](TStrings::Change change, const std::string& line) {
         if (observer_ == nullptr) return;
         if (change == TStrings::Change::Added)

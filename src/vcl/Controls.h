@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "vcl/Classes.h"
+#include "vcl/ComponentKind.h"
 
 namespace vcl {
 
 class TControl;
 
 // What changed on a control.
-enum class ControlProperty { Enabled, Caption, Checked, ItemIndex, Position, Lines, FileName };
+enum class ControlProperty { Enabled, Caption, Checked, ItemIndex, Position, Lines };
 
 class ControlObserver {
 public:
@@ -34,7 +35,8 @@ struct TBounds {
 
 class TControl : public TComponent {
 public:
-    TControl(TComponent* owner, std::string name) : TComponent(owner, std::move(name)) {}
+    // Which class of control this is: a window system shows it by this alone.
+    ComponentKind Kind() const { return kind_; }
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -53,12 +55,18 @@ public:
     void SetTabOrder(int order) { tabOrder_ = order; }
 
     void SetObserver(ControlObserver* observer) { observer_ = observer; }
+    ControlObserver* Observer() const { return observer_; }
 
 protected:
+    // Each control class names its own kind.
+    TControl(TComponent* owner, std::string name, ComponentKind kind)
+        : TComponent(owner, std::move(name)), kind_(kind) {}
+
     void Notify(ControlProperty what);
     ControlObserver* observer_ = nullptr;
 
 private:
+    ComponentKind kind_;
     bool enabled_ = true;
     std::string caption_;
     TBounds bounds_;
@@ -68,23 +76,27 @@ private:
 
 class TButton : public TControl {
 public:
-    using TControl::TControl;
+    TButton(TComponent* owner, std::string name)
+        : TControl(owner, std::move(name), ComponentKind::Button) {}
     TNotifyEvent OnClick;
 };
 
 class TLabel : public TControl {
 public:
-    using TControl::TControl;
+    TLabel(TComponent* owner, std::string name)
+        : TControl(owner, std::move(name), ComponentKind::Label) {}
 };
 
 class TEdit : public TControl {
 public:
-    using TControl::TControl;
+    TEdit(TComponent* owner, std::string name)
+        : TControl(owner, std::move(name), ComponentKind::Edit) {}
 };
 
 class TCheckBox : public TControl {
 public:
-    using TControl::TControl;
+    TCheckBox(TComponent* owner, std::string name)
+        : TControl(owner, std::move(name), ComponentKind::CheckBox) {}
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
 
@@ -94,7 +106,8 @@ private:
 
 class TComboBox : public TControl {
 public:
-    using TControl::TControl;
+    TComboBox(TComponent* owner, std::string name)
+        : TControl(owner, std::move(name), ComponentKind::ComboBox) {}
     std::vector<std::string> Items;
     int ItemIndex() const { return itemIndex_; }  // -1: no item selected
     void SetItemIndex(int index);
@@ -115,7 +128,8 @@ private:
 
 class TProgressBar : public TControl {
 public:
-    using TControl::TControl;
+    TProgressBar(TComponent* owner, std::string name)
+        : TControl(owner, std::move(name), ComponentKind::ProgressBar) {}
     int Min = 0, Max = 100;
     int Position() const { return position_; }
     void SetPosition(int position);

@@ -15,7 +15,9 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 
 bool TCommonDialog::Execute() {
     std::string chosen;
-    if (!Application->Windows().ExecuteDialog(*this, chosen)) return false;
+    const TForm* form = FormOf(*this);
+    WindowSystem& windows = form != nullptr ? form->Windows() : Application->Windows();
+    if (!windows.ExecuteDialog(*this, chosen)) return false;
     // A save dialog always completes a name typed without an extension; an open dialog only
     // when that leads to an existing file, so an existing name without one stays as it is.
     const std::string completed = WithDefaultExtension(chosen, DefaultExt);

@@ -5,19 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace vcl {
+#include "vcl/ComponentKind.h"
 
-enum class ComponentKind {
-    Button,
-    CheckBox,
-    ComboBox,
-    Edit,
-    Label,
-    Memo,
-    ProgressBar,
-    OpenDialog,
-    SaveDialog
-};
+namespace vcl {
 
 struct ComponentDescription {
     ComponentKind kind;

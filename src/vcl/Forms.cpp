@@ -1,12 +1,39 @@
 #include "vcl/Forms.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace vcl {
 
 namespace {
 
 TApplication theApplication;
+
+// What TApplication routes by, per thread: the window system the thread set, and the form
+// whose handler runs on it (the innermost, when a handler clicks another form's button).
+thread_local WindowSystem* threadWindows = nullptr;
+thread_local const TForm* handlingForm = nullptr;
+
+// The window system that the application's calls on this thread reach now; null for none.
+WindowSystem* CurrentWindows() {
+    if (handlingForm != nullptr) return &handlingForm->Windows();
+    return threadWindows;
+}
+
+// Makes `form` the handling form of this thread for the guard's life.
+class HandlingForm {
+public:
+    explicit HandlingForm(const TForm* form) : before_(handlingForm) {
+        if (form != nullptr) handlingForm = form;
+    }
+    ~HandlingForm() { handlingForm = before_; }
+    HandlingForm(const HandlingForm&) = delete;
+    HandlingForm& operator=(const HandlingForm&) = delete;
+
+private:
+    const TForm* before_;
+};
 
 TComponent* CreateComponent(TForm& form, const ComponentDescription& d,
                             const FormDescription& formDescription) {
@@ -58,10 +85,34 @@ TComponent* CreateComponent(TForm& form, const ComponentDescription& d,
 
 TApplication* Application = &theApplication;
 
+WindowSystem::~WindowSystem() {
+    for (TForm* form : forms_) form->windows_ = nullptr;
+}
+
 TForm::TForm(TComponent* owner, const FormDescription& description)
     : TComponent(owner, description.name), description_(description) {
     for (const ComponentDescription& d : description_.components)
         CreateComponent(*this, d, description_);
+    windows_ = CurrentWindows();
+    if (windows_ != nullptr) windows_->forms_.push_back(this);
+}
+
+TForm::~TForm() {
+    if (windows_ == nullptr) return;
+    windows_->FormDeleted(*this);
+    auto& forms = windows_->forms_;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+WindowSystem& TForm::Windows() const {
+    if (windows_ == nullptr) throw std::logic_error("form " + Name() + " has no window system");
+    return *windows_;
+}
+
+TForm* FormOf(const TComponent& component) {
+    for (const TComponent* c = &component; c != nullptr; c = c->Owner())
+        if (auto* form = dynamic_cast<const TForm*>(c)) return const_cast<TForm*>(form);
+    return nullptr;
 }
 
 void TForm::BindEvents(const std::map<std::string, TNotifyEvent>& handlers) {
@@ -75,15 +126,21 @@ void TForm::BindEvents(const std::map<std::string, TNotifyEvent>& handlers) {
     }
 }
 
-void TForm::Close() { Application->Windows().CloseForm(*this); }
+void TForm::Close() { Windows().CloseForm(*this); }
+
+WindowSystem* TApplication::SetWindowSystem(WindowSystem* windowSystem) {
+    return std::exchange(threadWindows, windowSystem);
+}
 
 WindowSystem& TApplication::Windows() const {
-    if (windowSystem_ == nullptr) throw std::logic_error("no window system installed");
-    return *windowSystem_;
+    WindowSystem* windows = CurrentWindows();
+    if (windows == nullptr) throw std::logic_error("no window system on this thread");
+    return *windows;
 }
 
 void TApplication::Run() {
-    if (mainForm_ != nullptr) Windows().Run(*mainForm_);
+    WindowSystem& windows = Windows();
+    if (!windows.Forms().empty()) windows.Run(*windows.Forms().front());
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
@@ -96,6 +153,7 @@ void TApplication::ShowException(const std::exception& error) {
 
 bool TApplication::Click(TButton& button) {
     if (!button.Enabled() || !button.OnClick) return true;
+    const HandlingForm handling(FormOf(button));
     try {
         button.OnClick(&button);
         return true;

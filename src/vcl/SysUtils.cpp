@@ -1,11 +1,11 @@
 #include "vcl/SysUtils.h"
 
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,11 +14,11 @@ namespace vcl {
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
 std::string DecimalSeparator() {
-    const lconv* conventions = std::localeconv();
-    if (conventions == nullptr || conventions->decimal_point == nullptr ||
-        conventions->decimal_point[0] == '\0')
-        return ".";
-    return conventions->decimal_point;
+    // nl_langinfo reads the locale's data; localeconv would fill one structure shared by
+    // every thread, and forms convert on several threads at once.
+    const char* separator = ::nl_langinfo(RADIXCHAR);
+    if (separator == nullptr || separator[0] == '\0') return ".";
+    return separator;
 }
 
 namespace {

@@ -14,7 +14,7 @@ ssize_t FileSource::ReadAt(int64_t offset, void* buffer, size_t count) {
     size_t done = 0;
     while (done < count) {
         const ssize_t got = ::pread(fd_, bytes + done, count - done, offset + done);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR && ResumeAfterInterrupt()) continue;
         if (got < 0) return -1;  // also after some bytes: a bad sector is no end of file
         if (got == 0) break;
         done += static_cast<size_t>(got);

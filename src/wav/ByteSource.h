@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,19 @@ public:
     virtual int64_t LengthUpTo(int64_t limit) = 0;
 
     bool Reaches(int64_t length) { return LengthUpTo(length) >= length; }
+
+    // While `*stop` is non-zero, a read that a signal interrupts gives up: ReadAt returns -1
+    // with errno EINTR, so that a stop reaches a read blocked on a stalled pipe. Otherwise
+    // (and without a flag) an interrupted read is resumed. The flag is atomic, as a signal
+    // handler on another thread may set it.
+    void SetStopRequest(const std::atomic<int>* stop) { stop_ = stop; }
+
+protected:
+    // Whether a read that failed with EINTR is to be tried again.
+    bool ResumeAfterInterrupt() const { return stop_ == nullptr || stop_->load() == 0; }
+
+private:
+    const std::atomic<int>* stop_ = nullptr;
 };
 
 // The bytes of an open regular file, read with pread; the descriptor stays the caller's.

@@ -19,8 +19,11 @@ public:
     static constexpr int64_t kMaxKept = 64 << 20;
 
 private:
+    // Reads until `count` bytes or the end; -1 on an error.
+    ssize_t ReadAll(uint8_t* buffer, size_t count);
     // Keeps reading until `length` bytes are kept, the stream ends, or the cap is reached.
-    void KeepUpTo(int64_t length);
+    // False when a stop ended the read (the stream is given up then).
+    bool KeepUpTo(int64_t length);
 
     int fd_;
     std::vector<uint8_t> kept_;  // the stream's first bytes

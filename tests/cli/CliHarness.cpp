@@ -240,6 +240,23 @@ const std::string& PipedCli::ReadOutput(size_t bytes, std::chrono::milliseconds 
     return result_.out;
 }
 
+bool PipedCli::EndsWithin(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        siginfo_t info{};
+        // WNOWAIT: looked at, not collected, so that Finish gets its status.
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_)
+            return true;
+        // Its output is read meanwhile, so that a full pipe does not hold it up.
+        if (out_ >= 0)
+            ReadOutput(result_.out.size() + 1, std::chrono::milliseconds(5));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 RunResult PipedCli::Finish() {
     if (!feeder_.joinable()) CloseInput();
     ReadOutput(SIZE_MAX, std::chrono::seconds(60));

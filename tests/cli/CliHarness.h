@@ -78,6 +78,9 @@ public:
     // Reads the tool's standard output until at least `bytes` bytes have come in all, or
     // `timeout` passed; returns what has come so far.
     const std::string& ReadOutput(size_t bytes, std::chrono::milliseconds timeout);
+    // Waits up to `timeout` for the tool to end by itself, its standard input left open;
+    // true when it did. Finish still collects it.
+    bool EndsWithin(std::chrono::milliseconds timeout);
     // Closes standard input, reads both outputs to their ends and waits for the tool.
     RunResult Finish();
 

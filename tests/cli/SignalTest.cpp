@@ -1,7 +1,8 @@
-// SIGINT and SIGTERM half way through a conversion: the run ends after the block in
+// SIGINT, SIGTERM and SIGHUP half way through a conversion: the run ends after the block in
 // progress with a valid WAV of the blocks so far, says how much was converted, and exits
 // with 128 + the signal. The input comes through a pipe, so that the signal surely lands
-// half way: the test holds the rest of it back until the signal is sent.
+// half way: the test holds the rest of it back until the signal is sent. A pipe whose writer
+// has stalled is ended by one signal; SIGQUIT ends the program at once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -101,8 +102,94 @@ TEST_P(StopSignal, EndsAfterTheBlockInProgress) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
                                            SignalCase{"Terminate", SIGTERM, false},
+                                           SignalCase{"Hangup", SIGHUP, false},
                                            SignalCase{"InterruptToStdout", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The input of `wav` up to three blocks into the samples has reached the tool through `cli`,
+// and three blocks are out (in `output`, or on standard output); the writer then stalls.
+void ThreeBlocksThenStall(PipedCli& cli, const Bytes& wav, bool toStdout,
+                          const std::string& output) {
+    ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kSoxHeader + 3 * kInputBlock)));
+    const size_t threeBlocks = 46 + 3 * kOutputBlock;
+    if (toStdout) {
+        ASSERT_GE(cli.ReadOutput(threeBlocks, 10s).size(), threeBlocks);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (SizeOf(output) < static_cast<off_t>(threeBlocks) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(SizeOf(output), static_cast<off_t>(threeBlocks));
+}
+
+// The output of a run stopped after three blocks: a WAV whose header describes them, and
+// their samples.
+void ExpectThreeBlocks(const Bytes& file, const Bytes& peer, bool fromStream) {
+    ASSERT_GE(file.size(), 46u);
+    if (fromStream) {
+        EXPECT_EQ(Le32(file, 42), peer.size());  // a pipe's header promised the whole input
+    } else {
+        ExpectOutputHeader(file, 2, 48000);
+        EXPECT_EQ(Le32(file, 42), 3 * kOutputBlock);
+    }
+    EXPECT_EQ(file.size(), 46 + 3 * kOutputBlock);
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()),
+                       Bytes(peer.begin(), peer.begin() + 3 * kOutputBlock)),
+              "");
+}
+
+// A paused recorder or a network stream that went quiet: the read waits for bytes that do
+// not come, and one signal ends the run with the blocks that came.
+class StalledInput : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(StalledInput, OneSignalEndsTheRun) {
+    const SignalCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 5}, input);
+    const Bytes wav = ReadFile(input);
+    const Bytes peer = SoxS32(input);
+
+    PipedCli cli({"-o", c.toStdout ? "-" : output, "-"});
+    ThreeBlocksThenStall(cli, wav, c.toStdout, output);
+    std::this_thread::sleep_for(100ms);  // blocked in the read of the fourth block by now
+    ASSERT_EQ(::kill(cli.Pid(), c.signal), 0);
+    const bool ended = cli.EndsWithin(10s);  // the input stays open all the while
+    const RunResult r = cli.Finish();
+    ASSERT_TRUE(ended) << "one signal did not end the run";
+    EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+    ExpectThreeBlocks(c.toStdout ? Bytes(r.out.begin(), r.out.end()) : ReadFile(output), peer,
+                      c.toStdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledInput,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
+                                           SignalCase{"Hangup", SIGHUP, false},
+                                           SignalCase{"TerminateToStdout", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SIGQUIT ends the program at once, whatever it waits for: the blocks written so far are
+// described by the header already, and nothing else is left in the folder.
+TEST(QuitSignal, EndsAtOnceWithTheBlocksSoFar) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise({Maker::Sox, 24, 2, 48000, 5}, input);
+    const Bytes wav = ReadFile(input);
+    const Bytes peer = SoxS32(input);
+
+    PipedCli cli({"-o", output, "-"});
+    ThreeBlocksThenStall(cli, wav, false, output);
+    ASSERT_EQ(::kill(cli.Pid(), SIGQUIT), 0);
+    const bool ended = cli.EndsWithin(5s);
+    const RunResult r = cli.Finish();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(r.exitCode, 131) << "signal " << r.signal << "\n" << r.err;
+    ExpectThreeBlocks(ReadFile(output), peer, false);
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
 
 // A second signal ends a run that cannot finish its block: here one that waits for input
 // that does not come.

@@ -342,7 +342,7 @@ TEST_F(ConversionTest, TheWindowWritesAnOutputBeyondTheSizeFieldsAsRf64) {
     ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
     ChooseInput(big);
     ChooseOutput(Path("big4.wav"));
-    static volatile std::sig_atomic_t stop = SIGINT;
+    static std::atomic<int> stop = SIGINT;
     form->stopRequest = &stop;
     MarkLog();
     Convert(true);
@@ -377,7 +377,7 @@ TEST_F(ConversionTest, ALimitPast2To31FramesIsPlannedInFull) {
     ChooseOutput(Path("big.s32.wav"));
     form->CheckBox1->SetChecked(true);
     form->Edit1->SetText("44740");
-    static volatile std::sig_atomic_t stop = SIGINT;
+    static std::atomic<int> stop = SIGINT;
     form->stopRequest = &stop;
     windows.Click(*form->Button5);
     EXPECT_EQ(form->limitFrames, INT32_MAX) << "the 32-bit field holds what it can";

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -460,6 +461,34 @@ TEST_F(QtWindowSystemTest, CancelledDialogChoosesNothing) {
     EXPECT_FALSE(Windows().ExecuteDialog(*C<vcl::TOpenDialog>("Open"), chosen));
     EXPECT_TRUE(watcher.Answered());
     EXPECT_EQ(chosen, "unchanged");
+}
+
+// A control class that the window system was not written for.
+class UnknownControl : public vcl::TControl {
+public:
+    explicit UnknownControl(vcl::TComponent* owner)
+        : TControl(owner, "Odd", static_cast<ComponentKind>(99)) {}
+};
+
+TEST(QtWindowSystemKinds, AControlOfAnUnknownKindIsRefusedAndNothingIsShown) {
+    vcl::TForm form(nullptr, TestLayout());
+    new UnknownControl(&form);  // owned by the form
+    const auto windowsBefore = QApplication::topLevelWidgets().size();
+    EXPECT_THROW(Windows().Show(form), std::logic_error);
+    EXPECT_EQ(Windows().WindowOf(form), nullptr);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    // The controls built before the unknown one report to nobody.
+    auto* go = form.Find<vcl::TButton>("Go");
+    EXPECT_EQ(Windows().WidgetOf(*go), nullptr);
+    EXPECT_EQ(go->Observer(), nullptr);
+}
+
+TEST(QtWindowSystemForms, AFormDeletedWithItsWindowShownTakesTheWindowAlong) {
+    auto form = std::make_unique<vcl::TForm>(nullptr, TestLayout());
+    QPointer<QWidget> window = Windows().Show(*form);
+    ASSERT_TRUE(window);
+    form.reset();
+    EXPECT_FALSE(window);  // destroyed, not left on screen with controls that are gone
 }
 
 struct ThrowCase {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,7 @@ public:
     explicit ScriptedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
     int64_t failAt = INT64_MAX;
     int error = EIO;
-    volatile std::sig_atomic_t* stop = nullptr;
+    std::atomic<int>* stop = nullptr;
 
     ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override {
         if (offset >= failAt) {
@@ -81,7 +82,7 @@ struct TrialRun {
     const OutputLayout* layout = nullptr;  // in place of the plan's, when set
 
     StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
-                  const volatile std::sig_atomic_t* stop = nullptr) {
+                  const std::atomic<int>* stop = nullptr) {
         RunPlan plan;
         const StepResult planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
                                            sampleBytes, limitFrames, plan);
@@ -140,7 +141,7 @@ TEST_P(BlockLoop, EndsAfterTheFirstBlockThatPassesTheLimit) {
 TEST_P(BlockLoop, AStopEndsAfterTheBlockWithAValidFile) {
     const Bytes samples = kit::PatternBytes(4 * kBlockBytes);
     ScriptedSource source(samples);
-    volatile std::sig_atomic_t stop = SIGTERM;
+    std::atomic<int> stop = SIGTERM;
     TrialRun run;
     run.readAhead = GetParam();
     EXPECT_EQ(run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop).outcome,
@@ -167,7 +168,7 @@ TEST_P(BlockLoop, AReadErrorKeepsTheBlocksBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(samples);
-        volatile std::sig_atomic_t stop = 0;
+        std::atomic<int> stop = 0;
         source.failAt = 2 * kBlockBytes;
         source.error = c.error;
         if (c.stopDuringRead) source.stop = &stop;
@@ -197,7 +198,7 @@ TEST_P(BlockLoop, AReservationIsGivenBackWhenTheRunEndsEarly) {
     struct statfs where {};
     ASSERT_EQ(::statfs(run.folder.c_str(), &where), 0);
     const bool lazy = where.f_type != 0x01021994;  // not tmpfs
-    volatile std::sig_atomic_t stop = 0;
+    std::atomic<int> stop = 0;
     int64_t allocatedDuring = 0;
     run.afterBlock = [&] {
         struct stat info {};

@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -212,8 +214,13 @@ QtWindowSystem::FormWindow* QtWindowSystem::Realize(TForm& form) {
 
     auto window =
         std::make_unique<FormWindow>(form.Description(), [this, &form] { WindowClosed(form); });
-    for (TComponent* component : form.Components())
-        if (auto* control = dynamic_cast<TControl*>(component)) BuildControl(*window, *control);
+    try {
+        for (TComponent* component : form.Components())
+            if (auto* control = dynamic_cast<TControl*>(component)) BuildControl(*window, *control);
+    } catch (...) {
+        Release(form);  // the controls built so far, whose widgets go with the window
+        throw;
+    }
 
     // The focus chain in ascending tab order; controls without a tab order take focus by
     // click only.
@@ -248,12 +255,17 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
     const QString caption = ToQString(control.Caption());
     QWidget* widget = nullptr;
 
-    if (auto* button = dynamic_cast<TButton*>(&control)) {
+    switch (control.Kind()) {
+    case ComponentKind::Button: {
+        auto* button = static_cast<TButton*>(&control);
         auto* push = new QPushButton(caption, &window);
         push->setAutoDefault(false);
         QObject::connect(push, &QPushButton::clicked, [button] { ClickButton(*button); });
         widget = push;
-    } else if (auto* check = dynamic_cast<TCheckBox*>(&control)) {
+        break;
+    }
+    case ComponentKind::CheckBox: {
+        auto* check = static_cast<TCheckBox*>(&control);
         auto* box = new QCheckBox(caption, &window);
         box->setChecked(check->Checked());
         QObject::connect(box, &QCheckBox::toggled, [this, check](bool on) {
@@ -262,7 +274,10 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
             check->SetChecked(on);
         });
         widget = box;
-    } else if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
+        break;
+    }
+    case ComponentKind::ComboBox: {
+        auto* combo = static_cast<TComboBox*>(&control);
         auto* box = new QComboBox(&window);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
@@ -280,7 +295,10 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
             combo->SetText(text.toStdString());
         });
         widget = box;
-    } else if (auto* edit = dynamic_cast<TEdit*>(&control)) {
+        break;
+    }
+    case ComponentKind::Edit: {
+        auto* edit = static_cast<TEdit*>(&control);
         auto* line = new QLineEdit(caption, &window);
         QObject::connect(line, &QLineEdit::textEdited, [this, edit](const QString& text) {
             if (syncing_) return;
@@ -288,11 +306,16 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
             edit->SetText(text.toStdString());
         });
         widget = line;
-    } else if (dynamic_cast<TLabel*>(&control) != nullptr) {
+        break;
+    }
+    case ComponentKind::Label: {
         auto* label = new QLabel(caption, &window);
         label->setTextFormat(Qt::PlainText);
         widget = label;
-    } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+        break;
+    }
+    case ComponentKind::Memo: {
+        auto* memo = static_cast<TMemo*>(&control);
         auto* text = new QPlainTextEdit(&window);
         text->setLineWrapMode(QPlainTextEdit::NoWrap);
         text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -302,15 +325,27 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
             if (!syncing_) WriteBackMemo(*memo);
         });
         widget = text;
-    } else if (auto* progress = dynamic_cast<TProgressBar*>(&control)) {
+        break;
+    }
+    case ComponentKind::ProgressBar: {
+        auto* progress = static_cast<TProgressBar*>(&control);
         auto* bar = new QProgressBar(&window);
         bar->setRange(progress->Min, progress->Max);
         bar->setValue(progress->Position());
         bar->setTextVisible(false);
         widget = bar;
-    } else {
-        return;  // a control kind this window system does not show
+        break;
     }
+    case ComponentKind::OpenDialog:
+    case ComponentKind::SaveDialog:
+        break;  // a dialog is no control: it has no place in the window
+    }
+    // A kind added to the form layer but not here is a fault of this program, not of the
+    // user: it must not be left out of the window silently.
+    if (widget == nullptr)
+        throw std::logic_error("the Qt window system cannot show " + control.Name() +
+                               ": control kind " +
+                               std::to_string(static_cast<int>(control.Kind())) + " is unknown");
 
     const TBounds& bounds = control.Bounds();
     widget->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
@@ -362,7 +397,9 @@ void QtWindowSystem::Run(TForm& mainForm) {
     QWidget* window = Show(mainForm);
     const TForm* outer = std::exchange(runningForm_, &mainForm);
     if (window->isVisible()) QApplication::exec();
-    runningForm_ = outer;
+    // The form whose loop this one ran inside may have been deleted meanwhile.
+    const bool outerLives = std::find(Forms().begin(), Forms().end(), outer) != Forms().end();
+    runningForm_ = outerLives ? outer : nullptr;
 }
 
 void QtWindowSystem::CloseForm(TForm& form) {
@@ -482,8 +519,6 @@ void QtWindowSystem::ControlChanged(TControl& control, ControlProperty what) {
             text->setPlainText(JoinLines(*static_cast<TMemo&>(control).Lines));
             text->repaint();
         }
-        break;
-    case ControlProperty::FileName:
         break;
     }
 }

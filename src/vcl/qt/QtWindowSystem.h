@@ -36,14 +36,18 @@ public:
     void ControlChanged(TControl& control, ControlProperty what) override;
     void LineAdded(TControl& memo, const std::string& line) override;
 
-    // Builds the form's window on first use and shows it, without entering the loop.
+    // Builds the form's window on first use and shows it, without entering the loop. Throws
+    // std::logic_error for a control of a kind it does not know, and shows nothing then.
     QWidget* Show(TForm& form);
     // The form's window and a control's widget; null before the form was shown.
     QWidget* WindowOf(const TForm& form) const;
     QWidget* WidgetOf(const TControl& control) const;
-    // Destroys the form's window and detaches its controls: for a form that is about to be
-    // deleted while the window system lives on.
+    // Destroys the form's window and detaches its controls. A form that is deleted is
+    // released by itself; a form that lives on is shown afresh by the next Show.
     void Release(TForm& form);
+
+protected:
+    void FormDeleted(TForm& form) override { Release(form); }
 
 private:
     class FormWindow;

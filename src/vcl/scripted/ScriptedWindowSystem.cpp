@@ -4,6 +4,14 @@
 
 namespace vcl {
 
+ScriptedWindowSystem::~ScriptedWindowSystem() {
+    for (TForm* form : Forms())
+        for (TComponent* component : form->Components())
+            if (auto* control = dynamic_cast<TControl*>(component);
+                control != nullptr && control->Observer() == this)
+                control->SetObserver(nullptr);
+}
+
 void ScriptedWindowSystem::Attach(TForm& form) {
     for (TComponent* component : form.Components())
         if (auto* control = dynamic_cast<TControl*>(component)) control->SetObserver(this);

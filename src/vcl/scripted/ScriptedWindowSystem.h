@@ -28,6 +28,10 @@ public:
         std::string startName;  // the name it opened with
     };
 
+    ScriptedWindowSystem() = default;
+    // The controls it observes stop reporting to it.
+    ~ScriptedWindowSystem() override;
+
     // The next dialog is accepted with this name; std::nullopt cancels it.
     void QueueDialog(std::optional<std::string> answer) {
         dialogAnswers_.push_back(std::move(answer));

@@ -1,0 +1,19 @@
+// The temporary files that runs in progress have created and not yet named or removed,
+// kept where a signal handler reaches them: a program that ends at once (on SIGQUIT, or a
+// second stop signal) removes them first, so that it leaves no half-made file behind.
+#pragma once
+
+#include <string>
+
+namespace temporary_files {
+
+// Registers the existing file `path`; returns its slot, or -1 when every slot is taken (the
+// file is then left behind by an ending at once, as by a kill).
+int Register(const std::string& path);
+// The file of `slot` is no longer a temporary of this run. Called before a rename that can
+// put another file under its name (an exchange), and after one that cannot; -1 is ignored.
+void Forget(int slot);
+// Removes every registered file. Async-signal-safe; for a program that ends right after it.
+void RemoveAll();
+
+}  // namespace temporary_files
