@@ -12,7 +12,8 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 set(S32CONV_RELEASE_DATE ${CMAKE_MATCH_2})
 
-# Man pages: the version and date filled in, compressed as Debian ships them.
+# Man pages: the version, date, license notice and --ch34 words filled in, compressed as
+# Debian ships them.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(man_pages s32conv-cli)
 if(S32CONV_WINDOW)
