@@ -13,12 +13,12 @@ if(S32CONV_WINDOW)
   list(APPEND CPACK_COMPONENTS_ALL window)
 endif()
 
-# A cross build's packages are for the target's architecture, and dpkg-shlibdeps takes their
-# dependencies from that architecture's packages (/usr/lib/<triple>, from dpkg
-# --add-architecture): the project config file sets DEB_HOST_ARCH while cpack runs. Without
-# it, it would label them as this machine's and find none of their libraries. The cross
-# toolchain's own copies under /usr/<triple>/lib belong to its -cross packages, which no
-# board has; dpkg-shlibdeps never looks there.
+# A cross build's packages are labelled with the target's architecture (cpack would take
+# this machine's), and dpkg-shlibdeps takes their dependencies from that architecture's
+# packages in /usr/lib/<triple> (from dpkg --add-architecture): the project config file sets
+# DEB_HOST_ARCH while cpack runs, so that it searches there and reads the files with the
+# target's objdump. The cross toolchain's own copies under /usr/<triple>/lib belong to its
+# -cross packages, which no board has; dpkg-shlibdeps is given no path there.
 if(CMAKE_CROSSCOMPILING)
   if(NOT S32CONV_DEBIAN_ARCH)
     message(WARNING "A cross build without S32CONV_DEBIAN_ARCH (the toolchain files in "
