@@ -9,6 +9,14 @@ set(changelog_file ${PROJECT_SOURCE_DIR}/CHANGELOG)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_file})
 set(S32CONV_DOC_DIR ${CMAKE_CURRENT_BINARY_DIR}/doc)
 
+# Writes a generated file only when its text changes, so that a new configure run does not
+# compress and install it again.
+function(write_if_changed path text)
+  file(WRITE ${path}.new "${text}")
+  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
+  file(REMOVE ${path}.new)
+endfunction()
+
 # copyright: the license's terms, each line indented by one blank and an empty one as " .".
 file(READ ${S32CONV_LICENSE_FILE} license_text)
 if(NOT license_text MATCHES "\n(Permission is hereby granted.*[^\n])\n*$")
@@ -16,7 +24,7 @@ if(NOT license_text MATCHES "\n(Permission is hereby granted.*[^\n])\n*$")
 endif()
 string(REGEX REPLACE "\n\n" "\n.\n" license_terms "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "\n" "\n " license_terms " ${license_terms}")
-file(WRITE ${S32CONV_DOC_DIR}/copyright
+write_if_changed(${S32CONV_DOC_DIR}/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: s32conv
 Upstream-Contact: ${S32CONV_MAINTAINER}
@@ -89,7 +97,7 @@ if(NOT S32CONV_CHANGELOG_DATE STREQUAL S32CONV_RELEASE_DATE)
   message(FATAL_ERROR "CHANGELOG: release ${PROJECT_VERSION} is of ${S32CONV_CHANGELOG_DATE}, "
                       "${S32CONV_METAINFO} says ${S32CONV_RELEASE_DATE}")
 endif()
-file(WRITE ${S32CONV_DOC_DIR}/changelog.Debian "${debian_changelog}${entry_end}")
+write_if_changed(${S32CONV_DOC_DIR}/changelog.Debian "${debian_changelog}${entry_end}")
 
 foreach(file changelog changelog.Debian)
   add_custom_command(
