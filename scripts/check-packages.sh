@@ -50,7 +50,7 @@ tools=(lintian binutils perl)
 [ -z "$qemu" ] || tools+=(qemu-user)
 [ "$host" = amd64 ] || [ "$arch" = amd64 ] || fail "the amd64 reference needs an amd64 machine"
 
-step "scripts/package.sh ${window_arg[*]} $arch"
+step "scripts/package.sh ${window_arg[*]:+${window_arg[*]} }$arch"
 scripts/package.sh "${window_arg[@]}" "$arch"
 scripts/install-packages.sh "${tools[@]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build-package-$arch/CMakeCache.txt")
