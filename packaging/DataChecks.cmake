@@ -2,15 +2,18 @@
 set(check_data bash ${CMAKE_CURRENT_SOURCE_DIR}/check-data.sh)
 set(completion ${S32CONV_DATA_DIR}/completion/s32conv-cli)
 
-add_test(NAME packaging.completion COMMAND ${check_data} completion ${completion})
-set(checks packaging.completion)
-# It reads the built program's --help: a native build's check (a cross build's program runs
-# only behind its emulator, and its --help is the same).
+set(checks)
+# These read the built program's --help: a native build's checks (a cross build's program
+# runs only behind its emulator, and its --help is the same). The completion must offer
+# the --ch34 words of the mode table as CMake read it.
 if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME packaging.completion
+    COMMAND ${check_data} completion ${completion} $<TARGET_FILE:s32conv-cli>
+            ${S32CONV_CH34_WORDS})
   add_test(NAME packaging.cli_options_documented
     COMMAND ${check_data} documented $<TARGET_FILE:s32conv-cli>
             ${S32CONV_MAN_DIR}/s32conv-cli.1 ${completion})
-  list(APPEND checks packaging.cli_options_documented)
+  list(APPEND checks packaging.completion packaging.cli_options_documented)
 endif()
 foreach(page IN LISTS man_pages)
   add_test(NAME packaging.man.${page} COMMAND ${check_data} man ${S32CONV_MAN_DIR}/${page}.1)

@@ -1,8 +1,5 @@
 # `cpack -G DEB` in the build folder: s32conv-cli_<version>_<arch>.deb (headless, no Qt)
 # and, with the window, s32conv_<version>_<arch>.deb, which depends on the former.
-set(S32CONV_MAINTAINER "s32conv developers <maintainers@s32conv.invalid>"
-    CACHE STRING "The Maintainer field of the Debian packages")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME s32conv)
 set(CPACK_PACKAGE_VENDOR "The s32conv developers")
@@ -16,8 +13,26 @@ if(S32CONV_WINDOW)
   list(APPEND CPACK_COMPONENTS_ALL window)
 endif()
 
+# A cross build's packages are labelled with the target's architecture (cpack would take
+# this machine's), and dpkg-shlibdeps takes their dependencies from that architecture's
+# packages in /usr/lib/<triple> (from dpkg --add-architecture): the project config file sets
+# DEB_HOST_ARCH while cpack runs, so that it searches there and reads the files with the
+# target's objdump. The cross toolchain's own copies under /usr/<triple>/lib belong to its
+# -cross packages, which no board has; dpkg-shlibdeps is given no path there.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT S32CONV_DEBIAN_ARCH)
+    message(WARNING "A cross build without S32CONV_DEBIAN_ARCH (the toolchain files in "
+                    "cmake/toolchains/ set it): cpack makes no packages")
+    set(S32CONV_DEBIAN_ARCH NONE)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${S32CONV_DEBIAN_ARCH})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/CrossPackage.cmake.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/CrossPackage.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CrossPackage.cmake)
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${S32CONV_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${S32CONV_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

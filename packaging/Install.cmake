@@ -12,7 +12,8 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 set(S32CONV_RELEASE_DATE ${CMAKE_MATCH_2})
 
-# Man pages: the version and date filled in, compressed as Debian ships them.
+# Man pages: the version, date, license notice and --ch34 words filled in, compressed as
+# Debian ships them.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(man_pages s32conv-cli)
 if(S32CONV_WINDOW)
@@ -38,8 +39,19 @@ add_custom_target(man_pages ALL DEPENDS ${man_archives})
 set(S32CONV_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     CACHE STRING "Where the bash completion of s32conv-cli goes, relative to the prefix")
 
+# A stripped install (cpack, cmake --install --strip) also drops the compiler's .comment
+# section, as Debian's own packages do.
+function(install_program target component)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT ${component})
+endfunction()
+
 # The headless part.
-install(TARGETS s32conv-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+install_program(s32conv-cli cli)
 install(FILES ${S32CONV_MAN_DIR}/s32conv-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 install(FILES ${S32CONV_DATA_DIR}/completion/s32conv-cli
@@ -47,7 +59,7 @@ install(FILES ${S32CONV_DATA_DIR}/completion/s32conv-cli
 
 # The window and what a desktop needs to show it in its menu and software centre.
 if(S32CONV_WINDOW)
-  install(TARGETS s32conv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  install_program(s32conv window)
   install(FILES ${S32CONV_MAN_DIR}/s32conv.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
   install(FILES ${S32CONV_DATA_DIR}/s32conv.desktop

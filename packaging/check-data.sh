@@ -3,10 +3,13 @@
 #   check-data.sh desktop FILE             desktop-file-validate says nothing
 #   check-data.sh metainfo FILE            appstreamcli validate --no-net: no error, no warning
 #   check-data.sh man PAGE                 man -l renders the page without a warning
-#   check-data.sh completion SCRIPT        completes options, --ch34 words, WAV files, folders
+#   check-data.sh completion SCRIPT CLI WORD...
+#                                          completes options, WAV files, folders, and as
+#                                          --ch34 words (from CLI --help) the WORDs given
 #   check-data.sh documented CLI PAGE SCRIPT
 #                                          every option of `CLI --help` is in the man page
-#                                          and in the completion
+#                                          and in the completion; the page lists the same
+#                                          --ch34 words and default as --help
 set -uo pipefail
 
 fail() {
@@ -41,19 +44,31 @@ bash_completion_main() {
     printf '%s\n' "$main"
 }
 
+# The --ch34 words of a --help text on standard input: the first word of each line under
+# the --ch34 option, up to the next option or an empty line.
+help_modes() { awk '!NF {list = 0; next} /^ *-/ {list = ($1 == "--ch34"); next} list {print $1}'; }
+
 # Runs the completion for each case in a folder with a.wav, B.WAV, notes.txt and sub/, and
-# compares the sorted candidates.
+# compares the sorted candidates. The completion runs `s32conv-cli --help` for the --ch34
+# words: CLI's folder comes first on PATH, and CLI must have that name.
 check_completion() {
-    local script main work
+    local script cli main work
     script=$(realpath "$1") || exit 1
+    cli=$(realpath "$2") || exit 1
+    shift 2
+    [[ $(basename "$cli") == s32conv-cli ]] || fail "completion: $cli is not named s32conv-cli"
+    [[ $# -gt 0 ]] || fail "completion: no --ch34 words given"
     main=$(bash_completion_main) || exit 1
     work=$(mktemp -d)
     trap 'rm -rf "$work"' RETURN
     mkdir "$work/sub"
     touch "$work/a.wav" "$work/B.WAV" "$work/notes.txt"
-    (cd "$work" && bash --norc --noprofile -s "$main" "$script") <<'CASES' || fail "completion"
+    (cd "$work" && PATH=$(dirname "$cli"):$PATH bash --norc --noprofile -s "$main" "$script" "$@") \
+        <<'CASES' || fail "completion"
 source "$1" || exit 1
 source "$2" || exit 1
+shift 2
+modes=("$@")
 [[ $(complete -p s32conv-cli) == *_s32conv_cli* ]] || { echo "no completion for s32conv-cli"; exit 1; }
 status=0
 # expect "WORD..." "EXPECTED CANDIDATES": the last word is the one being completed.
@@ -73,8 +88,12 @@ expect() {
         status=1
     fi
 }
-expect 's32conv-cli --ch34 ' 'mono mono-inverted mono-inverted2 stereo'
-expect 's32conv-cli -4 --ch34 mono-' 'mono-inverted mono-inverted2'
+# All the words after --ch34; after a start, the words with that start (those of the
+# first word's first two letters, so that there is a choice among a few).
+sorted_words() { printf '%s\n' "$@" | LC_ALL=C sort | paste -sd ' '; }
+expect 's32conv-cli --ch34 ' "$(sorted_words "${modes[@]}")"
+start=${modes[0]:0:2}
+expect "s32conv-cli -4 --ch34 $start" "$(sorted_words $(printf '%s\n' "${modes[@]}" | grep "^$start"))"
 expect 's32conv-cli --zero' '--zero-ch12'
 expect 's32conv-cli --output' '--output --output-dir'
 expect 's32conv-cli ' 'B.WAV a.wav sub'
@@ -110,6 +129,23 @@ check_documented() {
             missing+=("$option has no entry in $page")
         [[ " $words " == *" $option "* ]] || missing+=("$option is not completed by $script")
     done
+
+    # The --ch34 words: the tags of the list after the page's --ch34 entry, in the order of
+    # --help, and the one that says "(the default)" is the default that --help names.
+    local help_words page_words help_default page_default
+    help_words=$(help_modes <<<"$help" | paste -sd ' ')
+    [[ -n $help_words ]] || missing+=("$cli --help lists no --ch34 words")
+    page_words=$(awk '/^\.BI \\-\\-ch34 / {list = 1} list && /^\.RE/ {exit}
+                      list && tp && /^\.B / {print $2} {tp = /^\.TP/}' "$page" |
+        sed 's/\\-/-/g' | paste -sd ' ')
+    [[ $page_words == "$help_words" ]] ||
+        missing+=("$page lists the --ch34 words '$page_words', --help '$help_words'")
+    help_default=$(sed -n 's/^ *--ch34 .*(default: \([^)]*\)).*/\1/p' <<<"$help")
+    page_default=$(awk '/^\.BI \\-\\-ch34 / {list = 1} list && /^\.RE/ {exit}
+                        list && /^\.B / {word = $2} list && /\(the default\)/ {print word}' "$page" |
+        sed 's/\\-/-/g')
+    [[ -n $help_default && $page_default == "$help_default" ]] ||
+        missing+=("$page says the default --ch34 word is '$page_default', --help '$help_default'")
     [[ ${#missing[@]} -eq 0 ]] || fail "$(printf '%s\n' "${missing[@]}")"
 }
 

@@ -4,9 +4,17 @@
 # Waits for the package lock when another install (a second setup, say) holds it.
 set -euo pipefail
 
+# A name without ":ARCH" is this machine's package (or an "all" one): once dpkg knows other
+# architectures, the same name may be installed for another one only.
+native=$(dpkg --print-architecture)
 missing=()
 for p in "$@"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  case $p in
+    *:*) want="${p##*:}" ;;
+    *) want="$native|all" ;;
+  esac
+  dpkg-query -W -f='${Architecture} ${Status}\n' "${p%%:*}" 2>/dev/null |
+    grep -qE "^($want) install ok installed$" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

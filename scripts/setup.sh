@@ -20,7 +20,8 @@ packages=(
   libgtest-dev            # unit tests
   sox ffmpeg              # peers that write inputs and read our outputs in the tests
   desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
-  dpkg-dev                # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
+  dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
+                          # in the programs that file picks out
 )
 if [ "$window" = ON ]; then
   packages+=(

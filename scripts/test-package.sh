@@ -57,6 +57,8 @@ expected_cli=(
     bin/s32conv-cli
     share/bash-completion/completions/s32conv-cli
     share/man/man1/s32conv-cli.1.gz
+    share/doc/s32conv-cli/copyright
+    share/doc/s32conv-cli/changelog.gz
 )
 expected_window=(
     bin/s32conv
@@ -64,12 +66,20 @@ expected_window=(
     share/man/man1/s32conv.1.gz
     share/metainfo/io.github.s32conv.s32conv.metainfo.xml
     share/icons/hicolor/scalable/apps/s32conv.svg
+    share/doc/s32conv/copyright
+    share/doc/s32conv/changelog.gz
 )
 for size in "${icon_sizes[@]}"; do
     expected_window+=("share/icons/hicolor/${size}x${size}/apps/s32conv.png")
 done
 expected=("${expected_cli[@]}")
 [[ $window == ON ]] && expected+=("${expected_window[@]}")
+# An install into /usr, the packages', adds the Debian changelog and lintian's overrides.
+debian_only() { printf '%s\n' "share/doc/$1/changelog.Debian.gz" "share/lintian/overrides/$1"; }
+mapfile -t package_cli < <(printf '%s\n' "${expected_cli[@]}"; debian_only s32conv-cli)
+mapfile -t package_window < <(printf '%s\n' "${expected_window[@]}"; debian_only s32conv)
+packaged=("${package_cli[@]}")
+[[ $window == ON ]] && packaged+=("${package_window[@]}")
 
 # Compares the sorted lines of two texts; prints what is missing and what is extra.
 same_list() {
@@ -159,10 +169,10 @@ for deb in "${debs[@]}"; do
     [[ $(dpkg-deb -f "$deb" Section) == sound ]] || fail "$package is not in section sound"
     [[ $depends == *libc6* ]] || fail "$package: no dependencies from its binaries"
     if [[ $package == s32conv-cli ]]; then
-        want=("${expected_cli[@]}")
+        want=("${package_cli[@]}")
         [[ $depends != *qt* ]] || fail "s32conv-cli depends on Qt: $depends"
     else
-        want=("${expected_window[@]}")
+        want=("${package_window[@]}")
         [[ $depends == *"s32conv-cli (= ${version}-1)"* ]] || fail "s32conv does not depend on s32conv-cli"
         [[ $depends == *libqt6widgets6* ]] || fail "s32conv does not depend on Qt Widgets"
     fi
@@ -176,10 +186,11 @@ for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 apt_get install "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install"; }
 hash -r
 [[ $(command -v s32conv-cli) == /usr/bin/s32conv-cli ]] || fail "s32conv-cli is not /usr/bin/s32conv-cli on PATH"
-[[ $(s32conv-cli --version </dev/null) == "s32conv-cli $version" ]] || fail "s32conv-cli --version: $(s32conv-cli --version)"
+[[ $(s32conv-cli --version </dev/null | head -n 1) == "s32conv-cli $version" ]] ||
+    fail "s32conv-cli --version: $(s32conv-cli --version </dev/null)"
 check_conversion s32conv-cli
 completion_loads /usr/local/share:/usr/share || fail "bash-completion does not load the installed completion"
-for file in "${expected_cli[@]}"; do
+for file in "${package_cli[@]}"; do
     dpkg -L s32conv-cli | grep -qx "/usr/$file" || fail "dpkg does not list /usr/$file"
 done
 if [[ $window == ON ]]; then
@@ -192,7 +203,7 @@ if [[ $window == ON ]]; then
     [[ -f /usr/share/icons/hicolor/scalable/apps/s32conv.svg ]] || fail "no scalable icon"
     [[ -f /usr/share/metainfo/io.github.s32conv.s32conv.metainfo.xml ]] || fail "no metainfo"
 fi
-echo "  s32conv-cli from PATH: $(s32conv-cli --version </dev/null), one conversion checked"
+echo "  s32conv-cli from PATH: $(s32conv-cli --version </dev/null | head -n 1), one conversion checked"
 
 step "apt-get remove"
 apt_get remove "${packages[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get remove"; }
@@ -202,7 +213,7 @@ for package in "${removed[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ $status != *" installed" ]] || fail "$package is still installed: $status"
 done
-for file in "${expected[@]}"; do
+for file in "${packaged[@]}"; do
     [[ ! -e /usr/$file ]] || fail "/usr/$file is left after apt-get remove"
 done
 echo "PASS"

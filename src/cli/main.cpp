@@ -15,6 +15,17 @@ namespace {
 
 constexpr int kDone = 0, kUsageError = 2;
 
+// The build passes the project's version and the copyright line of LICENSE; the man pages
+// end with the same notice.
+const char* const kVersionText =
+    "s32conv-cli " S32CONV_VERSION
+    "\n"
+    "Copyright (C) " S32CONV_COPYRIGHT
+    "\n"
+    "MIT License <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +47,7 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (options->mode == CliOptions::Mode::Version) {
-        console.Put(1, "s32conv-cli 1.0.0\n");
+        console.Put(1, kVersionText);
         return kDone;
     }
     return RunInputs(*options);

@@ -280,11 +280,14 @@ TEST(CommandLine, HelpNamesEveryOptionEveryModeAndAnExamplePerJob) {
     EXPECT_EQ(RunCli({"-h"}).out, r.out);
 }
 
-TEST(CommandLine, VersionIsOneLine) {
+TEST(CommandLine, VersionIsTheNumberThenTheLicenseNotice) {
     const RunResult r = RunCli({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("s32conv-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("s32conv-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                   "Copyright \\(C\\) [0-9]{4}.* .+\n"
+                                                   "MIT License.*\n"
+                                                   "(.+\n)*.*NO WARRANTY.*\n")))
         << r.out;
     EXPECT_EQ(RunCli({"-V"}).out, r.out);
 }
