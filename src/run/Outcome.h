@@ -33,11 +33,12 @@ enum class Outcome {
     UnsupportedWidth,
     FourChannelNeedsStereo,
     OutputTooLarge,
-    OutputKept,        // No to replacing an existing output
-    OutputNotOpened,   // the output could not be created or given its name
-    OutputNotRegular,  // the name is a device, a FIFO or a folder: left as it is
-    OutputBusy,        // another run is writing a file under that name
-    OutputAppeared,    // a file took the name after the question; asked again, never logged
+    OutputKept,          // No to replacing an existing output
+    OutputNotOpened,     // the output could not be created or given its name
+    OutputNotRegular,    // the name is a device, a FIFO or a folder: left as it is
+    OutputDanglingLink,  // the name is a symbolic link to nothing: left as it is
+    OutputBusy,          // another run is writing a file under that name
+    OutputAppeared,      // a file took the name after the question; asked again, never logged
 
     // Ends of a conversion before its end; the output stays a valid WAV of the blocks before.
     Interrupted,  // a stop was requested (a signal, for the command line); no line
@@ -122,6 +123,8 @@ inline constexpr OutcomeRow kRows[] = {
     {O::OutputNotOpened, kOutputNotOpenedLine, Out, V::Failed, "cannot create"},
     {O::OutputNotRegular, kOutputNotOpenedLine, Out, V::Refused,
      "is not a regular file (a device, FIFO or folder); left as it is"},
+    {O::OutputDanglingLink, kOutputNotOpenedLine, Out, V::Refused,
+     "is a dangling symbolic link; it was not touched"},
     {O::OutputBusy, kOutputNotOpenedLine, Out, V::Refused, kAnotherRun},
     {O::OutputAppeared, nullptr, Out, V::Refused, kAnotherRun},
 
