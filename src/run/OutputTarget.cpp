@@ -24,6 +24,18 @@ int RenameWith(const std::string& from, const std::string& to, unsigned flags) {
 
 bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
+// The new file takes the old one's place: its permission bits, and its owner and group where
+// this process may give them (as root; or a group the user is in). A file system that keeps
+// neither (FAT, exFAT) refuses, and the file stays as it was made. The owner goes first, as
+// changing it clears the set-user-ID and set-group-ID bits.
+void TakeAccessOf(const std::string& name, int fd) {
+    struct stat old {};
+    if (::stat(name.c_str(), &old) != 0) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)!::fchmod(fd, old.st_mode & 07777);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -37,8 +49,9 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     layout_ = &layout;
     layout.WriteHeader(header_.data(), format, 0, 0);
     std::random_device random;
+    const size_t nameMax = NameMaxBeside(name);
     for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
-        const std::string temporary = TemporaryOutputName(name, random());
+        const std::string temporary = TemporaryOutputName(name, random(), nameMax);
         fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd_ >= 0)
             temporaryName_ = temporary;
@@ -90,6 +103,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     // below changes it, so it is compared here, and the number after the swap.
     if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
     if (OutputInUse(name_)) return {Outcome::OutputBusy};
+    TakeAccessOf(name_, fd_);
     if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
         const std::optional<FileId> displaced = IdOfName(temporaryName_);
         if (displaced && displaced->SameInode(agreed) && !displaced->SameInode(input)) {

@@ -37,11 +37,13 @@ class OutputFile : public OutputTarget {
 public:
     ~OutputFile() override;
 
-    // Creates the temporary file next to `name` and writes the header of `layout` for no
-    // samples yet.
+    // Creates the temporary file next to `name` (within the folder's longest file name) and
+    // writes the header of `layout` for no samples yet.
     StepResult Create(const std::string& name, const OutputLayout& layout,
                       const OutputFormat& format);
-    // Gives the file the name. `agreed` is the file the user agreed to replace, if any.
+    // Gives the file the name. `agreed` is the file the user agreed to replace, if any: the
+    // new file takes its permission bits, and its owner and group where it may, and takes
+    // its name in one step. Until then that file is left as it was.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
     // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask).
     StepResult Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
