@@ -59,6 +59,9 @@ std::string InputSession::InputName() const { return InputIsStream() ? "standard
 
 InputResult InputSession::Run() {
     if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
+    // -y never deletes an existing output at (2): it is replaced as the new one takes its
+    // name, and stays as it is when the run fails before.
+    form_->replaceWhenNamed = true;
     // (1)
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
@@ -71,8 +74,8 @@ InputResult InputSession::Run() {
 
     defaultOutput_ = form_->SaveDialog1->FileName();  // what (1) made of the input's name
     SetConversionControls();
-    // What refuses the run is known before (2): it refuses first, so that -y deletes an
-    // existing output only for a run that goes on.
+    // What refuses the run is known before (2): it refuses first, so that the question
+    // about an existing output is asked only for a run that goes on.
     StepResult preflight;
     try {
         preflight = form_->Preflight(options_.fourChannel, ChosenOutput());

@@ -25,8 +25,9 @@ const char* const kHead =
     "                         followed by _32bit_4ch.wav)\n"
     "  -d, --output-dir DIR   put each output under its default file name in DIR\n"
     "  -t, --seconds TEXT     convert only about the first TEXT seconds (whole blocks)\n"
-    "  -y, --yes              delete an existing output file; without -y an existing\n"
-    "                         output is never touched and its input is refused\n"
+    "  -y, --yes              replace an existing output file as the new one takes its\n"
+    "                         name; without -y an existing output is never touched and\n"
+    "                         its input is refused\n"
     "  -4, --four-channel     write four channels instead of the input's channels\n"
     "      --ch34 MODE        what channels 3 and 4 of -4 carry (default: ";
 

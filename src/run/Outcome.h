@@ -35,6 +35,7 @@ enum class Outcome {
     OutputTooLarge,
     OutputKept,          // No to replacing an existing output
     OutputNotOpened,     // the output could not be created or given its name
+    OutputNotReplaced,   // the file agreed to replace could not give up its name; it stays
     OutputNotRegular,    // the name is a device, a FIFO or a folder: left as it is
     OutputDanglingLink,  // the name is a symbolic link to nothing: left as it is
     OutputBusy,          // another run is writing a file under that name
@@ -82,7 +83,7 @@ inline constexpr const char* kOutputNotOpenedLine = "出力ファイルのオー
 inline constexpr const char* kWriteFailedLine = "出力ファイルの書き込みに失敗しました。エラー";
 inline constexpr const char* kNoStereoInput =
     "not a stereo file of 16-bit or packed 24-bit samples";
-inline constexpr const char* kExistingKept = "exists and was not touched; -y deletes it";
+inline constexpr const char* kExistingKept = "exists and was not touched; -y replaces it";
 inline constexpr const char* kAnotherRun =
     "another conversion is writing this file; it was not touched";
 
@@ -121,6 +122,7 @@ inline constexpr OutcomeRow kRows[] = {
     {O::OutputKept, "出力ファイルを残すため、変換を中止しました。エラー", Out, V::Refused,
      kExistingKept},
     {O::OutputNotOpened, kOutputNotOpenedLine, Out, V::Failed, "cannot create"},
+    {O::OutputNotReplaced, kOutputNotOpenedLine, Out, V::Failed, "cannot replace"},
     {O::OutputNotRegular, kOutputNotOpenedLine, Out, V::Refused,
      "is not a regular file (a device, FIFO or folder); left as it is"},
     {O::OutputDanglingLink, kOutputNotOpenedLine, Out, V::Refused,

@@ -116,10 +116,11 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
         return WhyNameTaken(input);
     }
     if (errno == ENOENT) return PlaceNew();
-    if (!Unsupported(errno)) return {Outcome::OutputNotOpened, errno};
+    // A folder that lets this process create files but not remove that one (sticky).
+    if (!Unsupported(errno)) return {Outcome::OutputNotReplaced, errno};
     // Without the swap, the last look and the rename are two steps.
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
-        return {Outcome::OutputNotOpened, errno};
+        return {Outcome::OutputNotReplaced, errno};
     temporaryName_.clear();
     return {};
 }

@@ -45,7 +45,8 @@ public:
     // new file takes its permission bits, and its owner and group where it may, and takes
     // its name in one step. Until then that file is left as it was.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
-    // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask).
+    // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask);
+    // OutputNotReplaced when the agreed file cannot give up its name (then it stays).
     StepResult Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
 
     StepResult Append(const uint8_t* bytes, size_t count) override;

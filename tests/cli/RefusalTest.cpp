@@ -94,7 +94,7 @@ std::vector<RefusalCase> Cases() {
              WriteFile(dir.File("out.wav"), Bytes{'k', 'e', 'e', 'p'});
              return std::vector<std::string>{"-o", dir.File("out.wav"), in};
          },
-         "exists and was not touched; -y deletes it", true, ""},
+         "exists and was not touched; -y replaces it", true, ""},
     };
 }
 
