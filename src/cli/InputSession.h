@@ -48,7 +48,6 @@ private:
     std::string InputName() const;
     std::string DefaultOutput() const;
     std::string WantedOutput() const;  // the output name the options ask for
-    std::string ChosenOutput() const;  // what the save dialog makes of it
 
     const CliOptions& options_;
     const std::string input_;
@@ -56,6 +55,6 @@ private:
     bool startupWarning_;
     vcl::ScriptedWindowSystem windows_;  // outlives the form, which reports to it
     std::unique_ptr<TForm1> form_;
-    std::string defaultOutput_;  // the name (1) proposed
+    std::string defaultOutput_;  // the default name for the input (1) took
     std::string output_;         // the output as the reasons name it
 };

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,7 +95,12 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     const std::vector<char*> args = ArgvOf(argv);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(out[1], 1);
+        const int stdoutFd =
+            options.stdoutFile.empty()
+                ? out[1]
+                : ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (stdoutFd < 0) ::_exit(126);
+        ::dup2(stdoutFd, 1);
         ::dup2(err[1], 2);
         ExecChild(args, options);
     }
@@ -133,6 +139,34 @@ bool DrainPipes(int (&fds)[2], std::string& out, std::string& err, int timeoutMs
         }
     }
     return true;
+}
+
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
+    std::vector<std::string> argv = CliCommand(false);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<char*> argvp = ArgvOf(argv);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(argvp[0], argvp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return "";
+    }
+    std::string screen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0)
+            screen.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;  // EIO once the tool has closed its side
+    }
+    ::close(master);
+    ::waitpid(pid, &status, 0);
+    return screen;
 }
 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {

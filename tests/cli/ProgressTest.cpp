@@ -1,14 +1,8 @@
 // The progress bar on a terminal (a pseudo-terminal here): it is drawn, and it is cleared
 // before any other line, so that the screen shows exactly the lines a pipe gets.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "CliCommand.h"
 #include "CliHarness.h"
 
 namespace cli_test {
@@ -47,37 +41,6 @@ std::vector<std::string> Screen(const std::string& bytes) {
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
-}
-
-// Runs s32conv-cli with its standard output and error on a pseudo-terminal.
-std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
-    std::vector<std::string> argv = CliCommand(false);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvp;
-    for (auto& a : argv) argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        ::execv(argvp[0], argvp.data());
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
-        return "";
-    }
-    std::string screen;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got > 0)
-            screen.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || errno != EINTR)
-            break;  // EIO once the tool has closed its side
-    }
-    ::close(master);
-    ::waitpid(pid, &status, 0);
-    return screen;
 }
 
 TEST(ProgressBar, NeverSharesALineWithTheLog) {
