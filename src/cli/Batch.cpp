@@ -13,6 +13,7 @@
 
 #include "Console.h"
 #include "InputSession.h"
+#include "OutputClaims.h"
 #include "Signals.h"
 
 namespace {
@@ -54,12 +55,12 @@ std::string Header(const std::string& input) { return "==> " + input + " <==\n";
 
 bool Several(const CliOptions& options) { return options.inputs.size() > 1; }
 
-int RunInTurn(const CliOptions& options) {
+int RunInTurn(const CliOptions& options, OutputClaims& claims) {
     Console console(options.quiet, options.OutputToStdout());
     Tally tally;
     for (size_t i = 0; i < options.inputs.size() && cli_signals::Received() == 0; ++i) {
         if (Several(options) && !options.quiet) console.Put(1, Header(options.inputs[i]));
-        InputSession session(options, options.inputs[i], console, i == 0);
+        InputSession session(options, options.inputs[i], console, i == 0, {&claims, i});
         tally.Add(session.Run());
     }
     if (const int signal = cli_signals::Received()) tally.StoppedBy(signal);
@@ -112,7 +113,7 @@ void CloseFd(int& fd) {
 
 // Starts the child for input `index`; false (and the reason said) when that failed.
 bool Start(const CliOptions& options, size_t index, std::vector<Child>& children, Console& console,
-           const sigset_t& childMask) {
+           const sigset_t& childMask, OutputClaims& claims) {
     Child& child = children[index];
     int out[2], err[2];
     if (::pipe(out) != 0) {
@@ -140,7 +141,7 @@ bool Start(const CliOptions& options, size_t index, std::vector<Child>& children
         ::dup2(err[1], 2);
         for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
         Console own(options.quiet, false);
-        InputSession session(options, options.inputs[index], own, index == 0);
+        InputSession session(options, options.inputs[index], own, index == 0, {&claims, index});
         ::_exit(ChildStatusOf(session.Run()));
     }
     ::close(out[1]);
@@ -188,7 +189,7 @@ void Collect(std::vector<Child>& children, size_t from, size_t to, const sigset_
     }
 }
 
-int RunAtOnce(const CliOptions& options) {
+int RunAtOnce(const CliOptions& options, OutputClaims& claims) {
     // The stop signals are let through only while waiting, so that none comes between the
     // look at the flag and the wait.
     sigset_t stops, usual;
@@ -208,7 +209,7 @@ int RunAtOnce(const CliOptions& options) {
         int running = 0;
         for (size_t i = printed; i < started; ++i) running += !children[i].Finished();
         while (signal == 0 && started < count && running < options.jobs) {
-            if (!Start(options, started, children, console, usual)) break;
+            if (!Start(options, started, children, console, usual, claims)) break;
             ++started;
             ++running;
         }
@@ -219,6 +220,8 @@ int RunAtOnce(const CliOptions& options) {
             for (size_t i = printed; i < started; ++i)
                 if (!children[i].reaped) ::kill(children[i].pid, signal);
         Collect(children, printed, started, usual);
+        for (size_t i = printed; i < started; ++i)
+            if (children[i].reaped) claims.Settle(i);  // also for a job that crashed
         for (; printed < started && children[printed].Finished(); ++printed) {
             Child& child = children[printed];
             if (!options.quiet) console.Put(1, Header(options.inputs[printed]));
@@ -246,6 +249,8 @@ int RunAtOnce(const CliOptions& options) {
 }  // namespace
 
 int RunInputs(const CliOptions& options) {
-    if (options.jobs > 1 && Several(options)) return RunAtOnce(options);
-    return RunInTurn(options);
+    // Shared with the jobs: no two inputs of the run write one output file.
+    OutputClaims claims(options.inputs.size());
+    if (options.jobs > 1 && Several(options)) return RunAtOnce(options, claims);
+    return RunInTurn(options, claims);
 }

@@ -22,11 +22,12 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
-                           bool startupWarning)
+                           bool startupWarning, OutputClaimant claimant)
     : options_(options),
       input_(std::move(input)),
       console_(console),
-      startupWarning_(startupWarning) {
+      startupWarning_(startupWarning),
+      claimant_(claimant) {
     vcl::Application->SetWindowSystem(&windows_);
     windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
     windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { Report(box); };
@@ -59,6 +60,13 @@ InputSession::~InputSession() {
 std::string InputSession::InputName() const { return InputIsStream() ? "standard input" : input_; }
 
 InputResult InputSession::Run() {
+    const InputResult result = TakeSteps();
+    // Later inputs wait for this one's claim: whatever it came to, it claims nothing more.
+    if (claimant_.claims) claimant_.claims->Settle(claimant_.index);
+    return result;
+}
+
+InputResult InputSession::TakeSteps() {
     if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
     if (options_.OutputToStdout() && ::isatty(1)) {
         output_ = "standard output";  // binary on a screen helps no one: nothing is read
@@ -99,11 +107,25 @@ InputResult InputSession::Run() {
                                                    : Refuse(shown);
     }
 
+    if (const std::optional<size_t> earlier = ClaimOutput()) {
+        console_.Say(Reason({Outcome::OutputClaimed}, InputName(), output_) + ": " +
+                     options_.inputs[*earlier]);
+        return {RowOf(Outcome::OutputClaimed).verdict};
+    }
     const StepResult output = ChooseOutput();
     if (!output.Ok()) return Refuse(output);
     if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
         return Refuse({Outcome::FourChannelNeedsStereo});
     return Convert();
+}
+
+std::optional<size_t> InputSession::ClaimOutput() {
+    if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
+    output_ = WantedOutput();
+    // A folder that cannot be looked at takes no file: the output step says why.
+    const std::optional<NamePlace> place = PlaceOfName(output_);
+    if (!place) return std::nullopt;
+    return claimant_.claims->Claim(claimant_.index, *place);
 }
 
 void InputSession::SetConversionControls() {

@@ -41,6 +41,7 @@ enum class Outcome {
     OutputBusy,          // another run is writing a file under that name
     OutputAppeared,      // a file took the name after the question; asked again, never logged
     OutputIsTerminal,    // the command line's WAV data would go to a terminal
+    OutputClaimed,       // an earlier input of the same command line writes that file
 
     // Ends of a conversion before its end; the output stays a valid WAV of the blocks before.
     Interrupted,  // a stop was requested (a signal, for the command line); no line
@@ -130,9 +131,10 @@ inline constexpr OutcomeRow kRows[] = {
      "is a dangling symbolic link; it was not touched"},
     {O::OutputBusy, kOutputNotOpenedLine, Out, V::Refused, kAnotherRun},
     {O::OutputAppeared, nullptr, Out, V::Refused, kAnotherRun},
-    // The window never meets it: no line.
+    // The window meets neither of these two: no line. The earlier input follows the reason.
     {O::OutputIsTerminal, nullptr, Out, V::Refused,
      "will not write a WAV file to a terminal; redirect it or use -o FILE"},
+    {O::OutputClaimed, nullptr, Out, V::Refused, "is the output of an earlier input"},
 
     {O::Interrupted, nullptr, Out, V::Failed,
      "interrupted; the blocks written so far are a valid WAV file"},
