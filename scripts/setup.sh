@@ -21,6 +21,7 @@ packages=(
   sox ffmpeg              # peers that write inputs and read our outputs in the tests
   desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
   dpkg-dev                # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
+  exfatprogs exfat-fuse   # the fault tests' exFAT volume, mounted through FUSE
 )
 if [ "$window" = ON ]; then
   packages+=(
