@@ -24,16 +24,16 @@ int RenameWith(const std::string& from, const std::string& to, unsigned flags) {
 
 bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
-// The new file takes the old one's place: its permission bits, and its owner and group where
-// this process may give them (as root; or a group the user is in). A file system that keeps
-// neither (FAT, exFAT) refuses, and the file stays as it was made. The owner goes first, as
-// changing it clears the set-user-ID and set-group-ID bits.
+// The new file takes the old one's place: its read, write and execute bits, and its owner
+// and group where this process may give them (as root; or a group the user is in). A file
+// system that keeps neither (FAT, exFAT) refuses, and the file stays as it was made. The
+// set-ID and sticky bits mean nothing for a WAV file and are not passed on.
 void TakeAccessOf(const std::string& name, int fd) {
     struct stat old {};
     if (::stat(name.c_str(), &old) != 0) return;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    (void)!::fchmod(fd, old.st_mode & 07777);
+    (void)!::fchmod(fd, old.st_mode & 0777);
 }
 
 }  // namespace
