@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -169,6 +170,12 @@ RunResult CliRun::Finish(std::chrono::milliseconds deadline) {
         if (WIFSIGNALED(*status_)) result_.signal = WTERMSIG(*status_);
     }
     return result_;
+}
+
+std::string AsanOptions() {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (inherited ? std::string(inherited) + ":" : "") +
+           "verify_asan_link_order=0";
 }
 
 RunResult RunCliBounded(const std::vector<std::string>& args,

@@ -75,6 +75,10 @@ private:
     RunResult result_;
 };
 
+// The ASAN_OPTIONS entry for a run with a preloaded shim: a sanitizer build's runtime would
+// otherwise insist on coming first in the library list.
+std::string AsanOptions();
+
 // Runs the program to its end (at most `deadline`) and returns what it did.
 RunResult RunCliBounded(const std::vector<std::string>& args,
                         const std::vector<std::string>& extraEnvironment = {},

@@ -191,7 +191,7 @@ TEST_P(AppearingFile, IsAskedAboutBeforeItIsReplaced) {
     std::vector<std::string> args{"-o", output, input};
     if (c.yes) args.insert(args.begin(), "-y");
 
-    CliRun run(args, {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH});
+    CliRun run(args, {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH, AsanOptions()});
     ASSERT_TRUE(run.WaitUntilStopped()) << run.Finish().err;
     ASSERT_EQ(TemporaryNames(where).size(), 1u) << "no complete file waits for the name";
     const Bytes appeared = kit::PatternBytes(3000);
