@@ -130,7 +130,7 @@ sox_parallel() {  # and eight at once, as -j 8 does
 # against the file output's.
 check_batch() {
   for f in "${batch_inputs[@]}"; do
-    out="$batch/ours/$(basename "$f" .wav)_32bit_4ch.wav"
+    out="$batch/ours/$(basename "$f" .wav)_32bit.wav"  # the same-channel default name
     if ! tail -c +47 "$out" | cmp -s - <(sox -D "$f" -t raw -b 32 -e signed-integer -L -); then
       echo "bench/run.sh: $1: our samples of $(basename "$f") differ from sox's" >&2
       exit 1

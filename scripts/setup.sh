@@ -22,6 +22,7 @@ packages=(
   desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
   dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
                           # in the programs that file picks out
+  exfatprogs exfat-fuse   # the fault tests' exFAT volume, mounted through FUSE
 )
 if [ "$window" = ON ]; then
   packages+=(

@@ -15,6 +15,7 @@
 
 #include "Console.h"
 #include "InputSession.h"
+#include "OutputClaims.h"
 #include "Signals.h"
 
 namespace {
@@ -73,7 +74,8 @@ public:
         : options_(options),
           atOnce_(options.jobs > 1 && options.inputs.size() > 1),
           console_(options.quiet, !atOnce_ && options.OutputToStdout()),
-          jobs_(options.inputs.size()) {}
+          jobs_(options.inputs.size()),
+          claims_(options.inputs.size()) {}
 
     int Run();
 
@@ -100,6 +102,7 @@ private:
     std::atomic<size_t> working_{0};  // threads that have not left Work
     std::mutex mutex_;
     std::vector<Job> jobs_;
+    OutputClaims claims_;           // no two inputs write one output
     size_t next_ = 0;               // the next input to start, under mutex_
     size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
     Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
@@ -153,6 +156,7 @@ void Batch::Work() {
             index = next_++;
         }
         const InputResult result = RunJob(index);
+        claims_.Settle(index);  // an input refused before its output step claimed nothing
         {
             const std::lock_guard lock(mutex_);
             jobs_[index].result = result;
@@ -170,7 +174,7 @@ InputResult Batch::RunJob(size_t index) {
     Console& console = atOnce_ ? captured : console_;
     if (!atOnce_ && Several() && !options_.quiet) console.Put(1, Header(input));
     try {
-        InputSession session(options_, input, console, index == 0);
+        InputSession session(options_, input, console, index == 0, {&claims_, index});
         return session.Run();
     } catch (const std::exception& error) {
         // Out of memory, say: this input fails, the others go on.

@@ -9,7 +9,7 @@ struct CliOptions {
     enum class Mode { Convert, Inspect, Help, Version };
     Mode mode = Mode::Convert;
     std::vector<std::string> inputs;       // "-" is standard input
-    std::optional<std::string> output;     // -o, one input only; "-" is standard output
+    std::optional<std::string> output;     // -o, one input only, the name exactly as given
     std::optional<std::string> outputDir;  // -d: each output under its default name there
     std::optional<std::string> seconds;    // -t: tick the length limit with this text
     bool yes = false;                      // -y: answer Yes to deleting an existing output
@@ -20,7 +20,11 @@ struct CliOptions {
     bool noRf64 = false;                   // --no-rf64: refuse outputs past 4 GiB
     int jobs = 1;                          // -j
 
-    bool OutputToStdout() const { return output && *output == "-"; }
+    // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that
+    // gets its header once, whatever it leads to.
+    bool OutputToStdout() const {
+        return output && (*output == "-" || *output == "/dev/stdout" || *output == "/dev/fd/1");
+    }
 };
 
 // The name that stands for standard input as INPUT and for standard output after -o.

@@ -1,6 +1,7 @@
 #include "InputSession.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -21,11 +22,12 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
-                           bool startupWarning)
+                           bool startupWarning, OutputClaimant claimant)
     : options_(options),
       input_(std::move(input)),
       console_(console),
-      startupWarning_(startupWarning) {
+      startupWarning_(startupWarning),
+      claimant_(claimant) {
     // The form is created on, and keeps, this session's window system; sessions on other
     // threads have theirs.
     vcl::Application->SetWindowSystem(&windows_);
@@ -67,7 +69,23 @@ InputSession::~InputSession() {
 std::string InputSession::InputName() const { return InputIsStream() ? "standard input" : input_; }
 
 InputResult InputSession::Run() {
+    const InputResult result = TakeSteps();
+    // Later inputs wait for this one's claim: whatever it came to, it claims nothing more.
+    if (claimant_.claims) claimant_.claims->Settle(claimant_.index);
+    return result;
+}
+
+InputResult InputSession::TakeSteps() {
     if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
+    if (options_.OutputToStdout() && ::isatty(1)) {
+        output_ = "standard output";  // binary on a screen helps no one: nothing is read
+        return Refuse({Outcome::OutputIsTerminal});
+    }
+    // -y never deletes an existing output at (2): it is replaced as the new one takes its
+    // name, and stays as it is when the run fails before.
+    form_->replaceWhenNamed = true;
+    // -o FILE names exactly FILE: the save dialog adds no extension.
+    form_->SaveDialog1->DefaultExt.clear();
     // (1)
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
@@ -78,13 +96,16 @@ InputResult InputSession::Run() {
     // needs, which the refusals below name.
     if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
 
-    defaultOutput_ = form_->SaveDialog1->FileName();  // what (1) made of the input's name
+    // The window has one default name for both conversions; this one says which it holds.
+    defaultOutput_ = DefaultOutputName(
+        form_->OpenDialog1->FileName(),
+        options_.fourChannel ? OutputHolds::FourChannels : OutputHolds::SameChannels);
     SetConversionControls();
-    // What refuses the run is known before (2): it refuses first, so that -y deletes an
-    // existing output only for a run that goes on.
+    // What refuses the run is known before (2): it refuses first, so that the question
+    // about an existing output is asked only for a run that goes on.
     StepResult preflight;
     try {
-        preflight = form_->Preflight(options_.fourChannel, ChosenOutput());
+        preflight = form_->Preflight(options_.fourChannel, WantedOutput());
     } catch (const std::exception& error) {
         vcl::Application->ShowException(error);  // the length limit is not a number
         return {Verdict::Refused};
@@ -95,11 +116,25 @@ InputResult InputSession::Run() {
                                                    : Refuse(shown);
     }
 
+    if (const std::optional<size_t> earlier = ClaimOutput()) {
+        console_.Say(Reason({Outcome::OutputClaimed}, InputName(), output_) + ": " +
+                     options_.inputs[*earlier]);
+        return {RowOf(Outcome::OutputClaimed).verdict};
+    }
     const StepResult output = ChooseOutput();
     if (!output.Ok()) return Refuse(output);
     if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
         return Refuse({Outcome::FourChannelNeedsStereo});
     return Convert();
+}
+
+std::optional<size_t> InputSession::ClaimOutput() {
+    if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
+    output_ = WantedOutput();
+    // A folder that cannot be looked at takes no file: the output step says why.
+    const std::optional<NamePlace> place = PlaceOfName(output_);
+    if (!place) return std::nullopt;
+    return claimant_.claims->Claim(claimant_.index, *place);
 }
 
 void InputSession::SetConversionControls() {
@@ -122,27 +157,28 @@ std::string InputSession::WantedOutput() const {
     return options_.output.value_or(defaultOutput_);
 }
 
-std::string InputSession::ChosenOutput() const {
-    return vcl::WithDefaultExtension(WantedOutput(), form_->SaveDialog1->DefaultExt);
-}
-
 StepResult InputSession::ChooseOutput() {
     if (options_.OutputToStdout()) {
         output_ = "standard output";  // in place of (2)
         return {Outcome::Done};
     }
     const std::string wanted = WantedOutput();
-    output_ = ChosenOutput();
+    output_ = wanted;
     if (form_->Button2->Enabled()) {
         windows_.QueueDialog(wanted);
         windows_.Click(*form_->Button2);
-    } else if (wanted != DefaultOutput() && !options_.fourChannel) {
+    } else if (options_.fourChannel) {
+        return {Outcome::FourChannelNeedsStereo};
+    } else if (wanted == DefaultOutput()) {
+        // (3b) writes under the name (1) proposed, without (2): the command line's default
+        // stands in for the window's.
+        form_->SaveDialog1->SetFileName(wanted);
+        return {Outcome::Done};
+    } else {
         // The window offers (2) for stereo input only, but (3b) converts any channel count:
         // the output the user named takes the work of (2) all the same.
         windows_.QueueDialog(wanted);
         form_->SelectOutput();
-    } else {
-        return {options_.fourChannel ? Outcome::FourChannelNeedsStereo : Outcome::Done};
     }
     return form_->lastStep;
 }

@@ -3,11 +3,14 @@
 // the dialogs and questions answered from the options.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CliOptions.h"
 #include "Console.h"
+#include "OutputClaims.h"
 #include "Reasons.h"
 #include "form/Main1.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
@@ -20,8 +23,9 @@ struct InputResult {
 class InputSession {
 public:
     // `startupWarning`: pass on the form's start-up warning (once per run is enough).
+    // `claimant`: where the run's inputs claim their outputs, and this input's index there.
     InputSession(const CliOptions& options, std::string input, Console& console,
-                 bool startupWarning);
+                 bool startupWarning, OutputClaimant claimant = {});
     ~InputSession();
     InputSession(const InputSession&) = delete;
     InputSession& operator=(const InputSession&) = delete;
@@ -29,6 +33,9 @@ public:
     InputResult Run();
 
 private:
+    InputResult TakeSteps();
+    // Claims the output for this input; the earlier input that holds it, if any.
+    std::optional<size_t> ClaimOutput();
     void SetConversionControls();
     // (2) with the output the options name, or its stand-in for standard output.
     StepResult ChooseOutput();
@@ -48,14 +55,14 @@ private:
     std::string InputName() const;
     std::string DefaultOutput() const;
     std::string WantedOutput() const;  // the output name the options ask for
-    std::string ChosenOutput() const;  // what the save dialog makes of it
 
     const CliOptions& options_;
     const std::string input_;
     Console& console_;
     bool startupWarning_;
+    OutputClaimant claimant_;
     vcl::ScriptedWindowSystem windows_;  // outlives the form, which reports to it
     std::unique_ptr<TForm1> form_;
-    std::string defaultOutput_;  // the name (1) proposed
+    std::string defaultOutput_;  // the default name for the input (1) took
     std::string output_;         // the output as the reasons name it
 };

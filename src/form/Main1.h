@@ -92,6 +92,11 @@ public:
     // When >= 0, the conversions write the output to this descriptor (standard output,
     // say): the header once, with the sizes the run plans to write, and no rewrite.
     int outputStreamFd = -1;
+    // When set, Yes to (2)'s question about an existing file agrees to its replacement
+    // without deleting it, and enables (3): the conversion asks again and replaces the file
+    // only as the new one, its header complete, takes the name, so that a run that fails
+    // before keeps it. The window deletes the file at (2); the command line sets this.
+    bool replaceWhenNamed = false;
     // Whether a conversion may read the next block on a second thread while it writes: off
     // for a job that runs beside others, which use the other CPUs already.
     bool readAhead = true;

@@ -30,7 +30,7 @@ StepResult TForm1::SelectOutput() {
         SaveDialog1->SetFileName(previous);
         return Report({Outcome::DeletionDeclined});
     }
-    if (vcl::DeleteFile(path)) {
+    if (replaceWhenNamed || vcl::DeleteFile(path)) {
         Button4->SetEnabled(true);
         return Report({Outcome::Done});
     }

@@ -34,5 +34,4 @@ FILE* OpenTextForReading(const std::string& path, OpenedInput& how);
 // True when all `count` bytes were written. A write that a signal interrupts is resumed,
 // unless `stop` is set by then: it fails with EINTR (a stop must end a write blocked on a
 // pipe that nobody drains).
-bool WriteFully(int fd, const void* buffer, size_t count,
-                const std::atomic<int>* stop = nullptr);
+bool WriteFully(int fd, const void* buffer, size_t count, const std::atomic<int>* stop = nullptr);

@@ -34,11 +34,15 @@ enum class Outcome {
     UnsupportedWidth,
     FourChannelNeedsStereo,
     OutputTooLarge,
-    OutputKept,        // No to replacing an existing output
-    OutputNotOpened,   // the output could not be created or given its name
-    OutputNotRegular,  // the name is a device, a FIFO or a folder: left as it is
-    OutputBusy,        // another run is writing a file under that name
-    OutputAppeared,    // a file took the name after the question; asked again, never logged
+    OutputKept,          // No to replacing an existing output
+    OutputNotOpened,     // the output could not be created or given its name
+    OutputNotReplaced,   // the file agreed to replace could not give up its name; it stays
+    OutputNotRegular,    // the name is a device, a FIFO or a folder: left as it is
+    OutputDanglingLink,  // the name is a symbolic link to nothing: left as it is
+    OutputBusy,          // another run is writing a file under that name
+    OutputAppeared,      // a file took the name after the question; asked again, never logged
+    OutputIsTerminal,    // the command line's WAV data would go to a terminal
+    OutputClaimed,       // an earlier input of the same command line writes that file
 
     // Ends of a conversion before its end; the output stays a valid WAV of the blocks before.
     Interrupted,  // a stop was requested (a signal, for the command line); no line
@@ -82,7 +86,7 @@ inline constexpr const char* kOutputNotOpenedLine = "出力ファイルのオー
 inline constexpr const char* kWriteFailedLine = "出力ファイルの書き込みに失敗しました。エラー";
 inline constexpr const char* kNoStereoInput =
     "not a stereo file of 16-bit or packed 24-bit samples";
-inline constexpr const char* kExistingKept = "exists and was not touched; -y deletes it";
+inline constexpr const char* kExistingKept = "exists and was not touched; -y replaces it";
 inline constexpr const char* kAnotherRun =
     "another conversion is writing this file; it was not touched";
 
@@ -121,10 +125,17 @@ inline constexpr OutcomeRow kRows[] = {
     {O::OutputKept, "出力ファイルを残すため、変換を中止しました。エラー", Out, V::Refused,
      kExistingKept},
     {O::OutputNotOpened, kOutputNotOpenedLine, Out, V::Failed, "cannot create"},
+    {O::OutputNotReplaced, kOutputNotOpenedLine, Out, V::Failed, "cannot replace"},
     {O::OutputNotRegular, kOutputNotOpenedLine, Out, V::Refused,
      "is not a regular file (a device, FIFO or folder); left as it is"},
+    {O::OutputDanglingLink, kOutputNotOpenedLine, Out, V::Refused,
+     "is a dangling symbolic link; it was not touched"},
     {O::OutputBusy, kOutputNotOpenedLine, Out, V::Refused, kAnotherRun},
     {O::OutputAppeared, nullptr, Out, V::Refused, kAnotherRun},
+    // The window meets neither of these two: no line. The earlier input follows the reason.
+    {O::OutputIsTerminal, nullptr, Out, V::Refused,
+     "will not write a WAV file to a terminal; redirect it or use -o FILE"},
+    {O::OutputClaimed, nullptr, Out, V::Refused, "is the output of an earlier input"},
 
     {O::Interrupted, nullptr, Out, V::Failed,
      "interrupted; the blocks written so far are a valid WAV file"},

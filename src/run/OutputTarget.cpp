@@ -26,6 +26,18 @@ int RenameWith(const std::string& from, const std::string& to, unsigned flags) {
 
 bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
+// The new file takes the old one's place: its read, write and execute bits, and its owner
+// and group where this process may give them (as root; or a group the user is in). A file
+// system that keeps neither (FAT, exFAT) refuses, and the file stays as it was made. The
+// set-ID and sticky bits mean nothing for a WAV file and are not passed on.
+void TakeAccessOf(const std::string& name, int fd) {
+    struct stat old {};
+    if (::stat(name.c_str(), &old) != 0) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)!::fchmod(fd, old.st_mode & 0777);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -40,8 +52,9 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     layout_ = &layout;
     layout.WriteHeader(header_.data(), format, 0, 0);
     std::random_device random;
+    const size_t nameMax = NameMaxBeside(name);
     for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
-        const std::string temporary = TemporaryOutputName(name, random());
+        const std::string temporary = TemporaryOutputName(name, random(), nameMax);
         fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporaryName_ = temporary;
@@ -94,6 +107,7 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     // below changes it, so it is compared here, and the number after the swap.
     if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
     if (OutputInUse(name_)) return {Outcome::OutputBusy};
+    TakeAccessOf(name_, fd_);
     // After the swap the temporary name holds the other file, which an ending at once must
     // not remove.
     temporary_files::Forget(std::exchange(temporarySlot_, -1));
@@ -112,10 +126,11 @@ StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>
     const int error = errno;
     temporarySlot_ = temporary_files::Register(temporaryName_);
     if (error == ENOENT) return PlaceNew();
-    if (!Unsupported(error)) return {Outcome::OutputNotOpened, error};
+    // A folder that lets this process create files but not remove that one (sticky).
+    if (!Unsupported(error)) return {Outcome::OutputNotReplaced, error};
     // Without the swap, the last look and the rename are two steps.
     if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
-        return {Outcome::OutputNotOpened, errno};
+        return {Outcome::OutputNotReplaced, errno};
     Named();
     return {};
 }

@@ -38,13 +38,16 @@ class OutputFile : public OutputTarget {
 public:
     ~OutputFile() override;
 
-    // Creates the temporary file next to `name` and writes the header of `layout` for no
-    // samples yet.
+    // Creates the temporary file next to `name` (within the folder's longest file name) and
+    // writes the header of `layout` for no samples yet.
     StepResult Create(const std::string& name, const OutputLayout& layout,
                       const OutputFormat& format);
-    // Gives the file the name. `agreed` is the file the user agreed to replace, if any.
+    // Gives the file the name. `agreed` is the file the user agreed to replace, if any: the
+    // new file takes its permission bits, and its owner and group where it may, and takes
+    // its name in one step. Until then that file is left as it was.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
-    // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask).
+    // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask);
+    // OutputNotReplaced when the agreed file cannot give up its name (then it stays).
     StepResult Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
 
     StepResult Append(const uint8_t* bytes, size_t count) override;
@@ -79,8 +82,7 @@ private:
 class OutputStream : public OutputTarget {
 public:
     // `stop`, when given, ends a write that a signal interrupts once it is set.
-    explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr)
-        : fd_(fd), stop_(stop) {}
+    explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr) : fd_(fd), stop_(stop) {}
     // Writes the header of `layout` for the samples the run plans to write.
     StepResult Begin(const OutputLayout& layout, const OutputFormat& format,
                      uint64_t plannedDataBytes, uint64_t plannedFrames);

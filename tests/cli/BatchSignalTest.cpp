@@ -134,7 +134,7 @@ protected:
         for (const char* name : {"a", "b", "c", "d"}) {
             inputs.push_back(dir.File(std::string(name) + ".wav"));
             MakeLongInput(inputs.back());
-            outputs.push_back(outDir + "/" + name + "_32bit_4ch.wav");
+            outputs.push_back(outDir + "/" + name + "_32bit.wav");
         }
     }
     std::vector<std::string> Args(std::vector<std::string> options, size_t count) const {

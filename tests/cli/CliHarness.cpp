@@ -97,7 +97,12 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     const std::vector<char*> args = ArgvOf(argv);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(out[1], 1);
+        const int stdoutFd =
+            options.stdoutFile.empty()
+                ? out[1]
+                : ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (stdoutFd < 0) ::_exit(126);
+        ::dup2(stdoutFd, 1);
         ::dup2(err[1], 2);
         ExecChild(args, options);
     }
@@ -136,6 +141,34 @@ bool DrainPipes(int (&fds)[2], std::string& out, std::string& err, int timeoutMs
         }
     }
     return true;
+}
+
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
+    std::vector<std::string> argv = CliCommand(false);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<char*> argvp = ArgvOf(argv);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(argvp[0], argvp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return "";
+    }
+    std::string screen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0)
+            screen.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;  // EIO once the tool has closed its side
+    }
+    ::close(master);
+    ::waitpid(pid, &status, 0);
+    return screen;
 }
 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
@@ -434,36 +467,6 @@ std::map<std::string, std::string> FfprobeStream(const std::string& path) {
         if (eq != std::string::npos) fields.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     return fields;
-}
-
-std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
-    std::vector<std::string> argv = CliCommand(false);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvp;
-    for (auto& a : argv) argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        ::execv(argvp[0], argvp.data());
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
-        return "";
-    }
-    std::string screen;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got > 0)
-            screen.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || errno != EINTR)
-            break;  // EIO once the tool has closed its side
-    }
-    ::close(master);
-    ::waitpid(pid, &status, 0);
-    return screen;
 }
 
 }  // namespace cli_test

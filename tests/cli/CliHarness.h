@@ -40,6 +40,7 @@ struct RunOptions {
     bool unprivileged = false;            // the child runs as uid/gid 65534
     std::string workingDir;               // where the child runs, if not here
     bool stdoutClosed = false;            // stdout is a pipe that nobody reads: EPIPE
+    std::string stdoutFile;               // stdout is this file (created) instead of a pipe
 };
 
 // Runs argv[0] (a path) with the arguments that follow, waits for it and returns its
@@ -51,11 +52,11 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 bool DrainPipes(int (&fds)[2], std::string& out, std::string& err, int timeoutMs);
 // Runs s32conv-cli with `args`.
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options = {});
+// Runs s32conv-cli with its standard output and error on a pseudo-terminal; returns what
+// the terminal received, and its wait status in `status`.
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status);
 // Starts s32conv-cli with `args`, stdout and stderr going nowhere; returns its pid.
 pid_t SpawnCli(const std::vector<std::string>& args);
-// Runs s32conv-cli with its standard output and error on a pseudo-terminal; what the
-// terminal got, and the wait status in `status`.
-std::string RunOnTerminal(const std::vector<std::string>& args, int& status);
 
 // A running s32conv-cli whose standard input the test writes and whose standard output it
 // reads while the tool runs (pipes both); standard error is collected at the end.

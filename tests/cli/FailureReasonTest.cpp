@@ -90,7 +90,8 @@ TEST_P(SystemFailure, NamesTheOutputAndTheSystemsReason) {
     EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
     EXPECT_FALSE(HasLine(r.out, "ファイル書き込み終了")) << r.out;
     if (c.fault == Fault::UndeletableOutput) {
-        // The failed output step ends the run: no conversion begins, nothing is written.
+        // The file could not give up its name to the new one, whose header was complete:
+        // no block is converted, nothing is left behind.
         EXPECT_EQ(r.out.find("read_size0="), std::string::npos) << r.out;
         EXPECT_EQ(kit::DirectoryEntries(folder), before);
         EXPECT_TRUE(ReadFile(output) == (Bytes{'k', 'e', 'e', 'p'}));
@@ -117,13 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"UndeletableOutput",
                                   Fault::UndeletableOutput,
                                   {"-y"},
-                                  "cannot delete: Operation not permitted",
-                                  "ファイルの削除に失敗しました。エラー"},
+                                  "cannot replace: Operation not permitted",
+                                  "出力ファイルのオープンに失敗しました。エラー"},
                       FailureCase{"UndeletableOutputFourChannel",
                                   Fault::UndeletableOutput,
                                   {"-y", "-4"},
-                                  "cannot delete: Operation not permitted",
-                                  "ファイルの削除に失敗しました。エラー"}),
+                                  "cannot replace: Operation not permitted",
+                                  "出力ファイルのオープンに失敗しました。エラー"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -213,7 +213,8 @@ protected:
         kept = ReadFile(output());
     }
     std::string output() const {
-        return GetParam().defaultName ? dir.File("in_32bit_4ch.wav") : dir.File("out.wav");
+        if (!GetParam().defaultName) return dir.File("out.wav");
+        return dir.File(GetParam().options.empty() ? "in_32bit.wav" : "in_32bit_4ch.wav");
     }
     std::vector<std::string> Args(bool yes) const {
         std::vector<std::string> args = GetParam().options;
@@ -294,7 +295,9 @@ TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
         ASSERT_EQ(::symlink(input.c_str(), output->c_str()), 0);
         break;
     case Alias::HardLinkAsDefaultName:
-        ASSERT_EQ(::link(input.c_str(), dir.File("in_32bit_4ch.wav").c_str()), 0);
+        ASSERT_EQ(::link(input.c_str(),
+                         dir.File(c.options.empty() ? "in_32bit.wav" : "in_32bit_4ch.wav").c_str()),
+                  0);
         break;
     }
     std::vector<std::string> args = c.options;

@@ -35,7 +35,7 @@ TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
 
     const RunResult r = RunCli({"-o", output, input});
     EXPECT_TRUE(HasLine(r.out, output)) << "no path line of the output step:\n" << r.out;
-    EXPECT_FALSE(Exists(dir.File("in_32bit_4ch.wav"))) << "written under the default name";
+    EXPECT_FALSE(Exists(dir.File("in_32bit.wav"))) << "written under the default name";
     if (*c.refusal) {
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + input + ": " + c.refusal)) << r.err;

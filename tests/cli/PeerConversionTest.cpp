@@ -30,7 +30,7 @@ TEST_P(SameChannel, PeersReadOurSamplesAsTheirOwnConversion) {
     const NoiseSpec& spec = GetParam();
     TempDir dir;
     const std::string input = dir.File("take.wav");
-    const std::string output = dir.File("take_32bit_4ch.wav");  // the default name
+    const std::string output = dir.File("take_32bit.wav");  // the default name
     MakeNoise(spec, input);
 
     ExpectFinished(RunCli({input}));

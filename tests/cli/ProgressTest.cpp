@@ -1,14 +1,8 @@
 // The progress bar on a terminal (a pseudo-terminal here): it is drawn, and it is cleared
 // before any other line, so that the screen shows exactly the lines a pipe gets.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "CliCommand.h"
 #include "CliHarness.h"
 
 namespace cli_test {

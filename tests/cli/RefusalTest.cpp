@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "CliHarness.h"
@@ -94,7 +95,15 @@ std::vector<RefusalCase> Cases() {
              WriteFile(dir.File("out.wav"), Bytes{'k', 'e', 'e', 'p'});
              return std::vector<std::string>{"-o", dir.File("out.wav"), in};
          },
-         "exists and was not touched; -y deletes it", true, ""},
+         "exists and was not touched; -y replaces it", true, ""},
+        {"output is a dangling symbolic link",
+         [](const TempDir& dir, const std::string& in) {
+             WriteFile(in, Stereo16(10));
+             EXPECT_EQ(::symlink(dir.File("gone.wav").c_str(), dir.File("out.wav").c_str()), 0);
+             return std::vector<std::string>{"-y", "-o", dir.File("out.wav"), in};
+         },
+         "is a dangling symbolic link; it was not touched", true,
+         "出力ファイルのオープンに失敗しました。エラー"},
     };
 }
 
@@ -105,11 +114,15 @@ TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
     TempDir dir;
     const std::string in = dir.File("in.wav");
     const std::vector<std::string> args = c.prepare(dir, in);
-    std::string output = dir.File("in_32bit_4ch.wav");
+    const bool four = std::find(args.begin(), args.end(), "-4") != args.end();
+    std::string output = dir.File(four ? "in_32bit_4ch.wav" : "in_32bit.wav");
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "-o") output = args[i + 1];
-    const bool outputExisted = Exists(output);
-    const Bytes before = outputExisted ? ReadFile(output) : Bytes{};
+    struct stat name {};  // what stands at the output name, a link too
+    const bool named = ::lstat(output.c_str(), &name) == 0;
+    const bool regular = named && S_ISREG(name.st_mode);
+    const Bytes before = regular ? ReadFile(output) : Bytes{};
+    const std::vector<std::string> entries = kit::DirectoryEntries(dir.Path());
 
     const RunResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
@@ -119,10 +132,15 @@ TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
         EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
     }
     EXPECT_FALSE(HasLine(r.out, "ファイル書き込み終了")) << r.out;
-    EXPECT_EQ(Exists(output), outputExisted);
-    if (outputExisted) {
+    if (regular) {
         EXPECT_TRUE(ReadFile(output) == before) << "the existing output changed";
     }
+    struct stat after {};
+    ASSERT_EQ(::lstat(output.c_str(), &after) == 0, named);
+    if (named) {
+        EXPECT_EQ(after.st_ino, name.st_ino) << "what stood at the output name was replaced";
+    }
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()), entries) << "a file was made or removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, Refusal, ::testing::ValuesIn(Cases()), [](const auto& info) {

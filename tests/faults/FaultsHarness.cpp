@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -118,6 +119,11 @@ void CliRun::Kill() {
 bool CliRun::Pause() {
     if (Ended()) return false;
     ::kill(pid_, SIGSTOP);
+    return WaitUntilStopped();
+}
+
+bool CliRun::WaitUntilStopped() {
+    if (status_) return false;
     for (;;) {
         int status = 0;
         const pid_t got = ::waitpid(pid_, &status, WUNTRACED);
@@ -166,6 +172,12 @@ RunResult CliRun::Finish(std::chrono::milliseconds deadline) {
     return result_;
 }
 
+std::string AsanOptions() {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (inherited ? std::string(inherited) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
 RunResult RunCliBounded(const std::vector<std::string>& args,
                         const std::vector<std::string>& extraEnvironment, bool* killedAtDeadline,
                         std::chrono::milliseconds deadline) {
@@ -173,6 +185,27 @@ RunResult RunCliBounded(const std::vector<std::string>& args,
     RunResult result = run.Finish(deadline);
     if (killedAtDeadline) *killedAtDeadline = run.killedAtDeadline;
     return result;
+}
+
+Bytes ConversionHeader(int channels, size_t blocks) {
+    const auto ch = static_cast<uint16_t>(channels);
+    const auto data = static_cast<uint32_t>(blocks * 32768 * 4 * ch);
+    return kit::ByteWriter{}
+        .Id("RIFF")
+        .U32(data + 38)
+        .Id("WAVE")
+        .Id("fmt ")
+        .U32(18)
+        .U16(1)
+        .U16(ch)
+        .U32(48000)
+        .U32(48000u * 4 * ch)
+        .U16(static_cast<uint16_t>(4 * ch))
+        .U16(32)
+        .U16(0)
+        .Id("data")
+        .U32(data)
+        .bytes;
 }
 
 void MakeSparseWav(const std::string& path, size_t blocks) {

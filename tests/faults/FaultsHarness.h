@@ -60,6 +60,9 @@ public:
     // Stops the child (SIGSTOP) and waits until it has stopped, which is between two of its
     // system calls; false when it ended instead.
     bool Pause();
+    // Waits until the child stops by itself (SIGSTOP from a preloaded shim); false when it
+    // ended instead.
+    bool WaitUntilStopped();
     void Resume();  // SIGCONT
     bool killedAtDeadline = false;
 
@@ -72,6 +75,10 @@ private:
     RunResult result_;
 };
 
+// The ASAN_OPTIONS entry for a run with a preloaded shim: a sanitizer build's runtime would
+// otherwise insist on coming first in the library list.
+std::string AsanOptions();
+
 // Runs the program to its end (at most `deadline`) and returns what it did.
 RunResult RunCliBounded(const std::vector<std::string>& args,
                         const std::vector<std::string>& extraEnvironment = {},
@@ -82,6 +89,10 @@ RunResult RunCliBounded(const std::vector<std::string>& args,
 void MakeSparseWav(const std::string& path, size_t blocks);
 // The same with samples: a 1 MiB stretch of random bytes from `seed`, repeated.
 void MakePatternWav(const std::string& path, size_t blocks, uint32_t seed);
+
+// The header of a finished conversion of `blocks` input blocks of MakeSparseWav's 48 kHz
+// input into `channels`.
+Bytes ConversionHeader(int channels, size_t blocks);
 
 // "" when the two files hold the same bytes, otherwise where they first differ.
 std::string CompareFiles(const std::string& a, const std::string& b);

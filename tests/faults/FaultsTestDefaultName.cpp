@@ -1,6 +1,7 @@
 // The output name made from the input's: the last four bytes of the file name give way to
-// "_32bit_4ch.wav", and the cut never reaches into the folder part of the path, so the
-// output lands next to the input even when the file name is four bytes or shorter.
+// "_32bit.wav" ("_32bit_4ch.wav" with -4), and the cut never reaches into the folder part
+// of the path, so the output lands next to the input even when the file name is four bytes
+// or shorter.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,10 +22,11 @@ struct DefaultNameCase {
 void PrintTo(const DefaultNameCase& c, std::ostream* os) { *os << c.name; }
 
 const DefaultNameCase kCases[] = {
-    {"ThreeBytes", {}, "x.w", "_32bit_4ch.wav"},
+    {"ThreeBytes", {}, "x.w", "_32bit.wav"},
     {"FourChannelThreeBytes", {"-4"}, "x.w", "_32bit_4ch.wav"},
-    {"FourBytes", {}, ".wav", "_32bit_4ch.wav"},
-    {"Longer", {}, "take.wav", "take_32bit_4ch.wav"},
+    {"FourBytes", {}, ".wav", "_32bit.wav"},
+    {"Longer", {}, "take.wav", "take_32bit.wav"},
+    {"FourChannelLonger", {"-4"}, "take.wav", "take_32bit_4ch.wav"},
 };
 
 class DefaultName : public ::testing::TestWithParam<DefaultNameCase> {};

@@ -18,28 +18,6 @@ namespace {
 // Long enough to be watched for a while: about 100 MB of input.
 constexpr size_t kInputBlocks = 500;
 
-// The finished file's header for `channels` of 48 kHz samples, its sizes aside.
-Bytes ConversionHeader(int channels, size_t blocks) {
-    const auto ch = static_cast<uint16_t>(channels);
-    const auto data = static_cast<uint32_t>(blocks * 32768 * 4 * ch);
-    return kit::ByteWriter{}
-        .Id("RIFF")
-        .U32(data + 38)
-        .Id("WAVE")
-        .Id("fmt ")
-        .U32(18)
-        .U16(1)
-        .U16(ch)
-        .U32(48000)
-        .U32(48000u * 4 * ch)
-        .U16(static_cast<uint16_t>(4 * ch))
-        .U16(32)
-        .U16(0)
-        .Id("data")
-        .U32(data)
-        .bytes;
-}
-
 struct Watched {
     std::string input, output;
 };

@@ -4,7 +4,6 @@
 // whole blocks converted before the fault.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "FaultsHarness.h"
 
@@ -30,13 +29,6 @@ const ReadErrorCase kCases[] = {
     {"FourChannelInTheFirstBlock", &kLayouts[1], 1000, 0},
     {"FourChannelHalfWayThroughTheThirdBlock", &kLayouts[1], 2 * kInputBlockBytes + 98304, 2},
 };
-
-// A sanitizer build's runtime would otherwise insist on coming first in the library list.
-std::string AsanOptions() {
-    const char* inherited = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (inherited ? std::string(inherited) + ":" : "") +
-           "verify_asan_link_order=0";
-}
 
 class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};
 

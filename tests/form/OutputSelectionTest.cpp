@@ -43,6 +43,32 @@ TEST_F(OutputSelectionTest, AnExistingFileIsDeletedAtOnceOnYes) {
     EXPECT_EQ(form->SaveDialog1->FileName(), existing);
 }
 
+// The command line's way: Yes at (2) keeps the file; the conversion asks again and replaces
+// it as the new file takes its name, or keeps it on No.
+TEST_F(OutputSelectionTest, ReplacingWhenNamedLeavesTheFileToTheConversion) {
+    form->replaceWhenNamed = true;
+    const Bytes kept = PatternBytes(10);
+    const std::string existing = Write("old.wav", kept);
+    windows.QueueAnswer(vcl::IDYES);
+    ChooseOutput(existing);
+    EXPECT_EQ(Read(existing), kept);
+    EXPECT_TRUE(form->Button4->Enabled());
+
+    windows.QueueAnswer(vcl::IDNO);
+    windows.Click(*form->Button4);
+    EXPECT_EQ(form->lastStep.outcome, Outcome::OutputKept);
+    EXPECT_EQ(Read(existing), kept);
+
+    windows.QueueAnswer(vcl::IDYES);
+    windows.QueueAnswer(vcl::IDYES);
+    ChooseOutput(existing);
+    windows.Click(*form->Button4);
+    EXPECT_EQ(form->lastStep.outcome, Outcome::Converted);
+    ASSERT_EQ(windows.Boxes().size(), 5u);  // the warning, then (2), (3), (2) and (3) asked
+    EXPECT_EQ(windows.Boxes()[4].text, kQuestion);
+    EXPECT_EQ(Read(existing).size(), 46 + 4 * 4u * 4);
+}
+
 TEST_F(OutputSelectionTest, NoKeepsTheFileAndTheNameBeforeIt) {
     ChooseOutput(Path("first.wav"));
     ASSERT_TRUE(form->Button4->Enabled());

@@ -52,8 +52,30 @@ TEST(OutputName, TheDefaultDropsTheLastFourBytesButNoHalfCharacter) {
         // A path of four bytes or fewer leaves the suffix alone.
         {"a.wv", "_32bit_4ch.wav"},
         {"", "_32bit_4ch.wav"},
+        // A cut that splits a four-byte character (U+1F3B5) drops its lead byte too.
+        {"x\xF0\x9F\x8E\xB5"
+         "ab",
+         "x_32bit_4ch.wav"},
+        // Bytes that no cut splits stay, whatever they are: Latin-1 "café.wav", a lead byte
+        // whose character ends before the cut, a sequence that is no valid UTF-8 (overlong,
+        // a surrogate), stray continuation bytes.
+        {"caf\xE9.wav", "caf\xE9_32bit_4ch.wav"},
+        {"caf\xC3.wav", "caf\xC3_32bit_4ch.wav"},
+        {"x\xC0\xAF.wv", "x\xC0_32bit_4ch.wav"},
+        {"x\xED\xA0\x80"
+         "ab",
+         "x\xED_32bit_4ch.wav"},
+        {"x\x80\x80\x80\x80\x80", "x\x80_32bit_4ch.wav"},
     };
     for (const auto& [input, output] : cases) EXPECT_EQ(DefaultOutputName(input), output) << input;
+}
+
+TEST(OutputName, ADefaultForEachConversionSaysWhatItHolds) {
+    EXPECT_EQ(DefaultOutputName("/m/take1.wav", OutputHolds::SameChannels), "/m/take1_32bit.wav");
+    EXPECT_EQ(DefaultOutputName("/m/take1.wav", OutputHolds::FourChannels),
+              "/m/take1_32bit_4ch.wav");
+    EXPECT_EQ(DefaultOutputName("/m/録音テスト", OutputHolds::SameChannels), "/m/録音テ_32bit.wav");
+    EXPECT_EQ(DefaultOutputName("caf\xE9.wav", OutputHolds::SameChannels), "caf\xE9_32bit.wav");
 }
 
 TEST(OutputName, UnderAFolderTheDefaultKeepsItsFileName) {
@@ -75,6 +97,26 @@ TEST(OutputName, TheTemporaryNameIsHiddenBesideTheOutput) {
     };
     for (const auto& [name, salt, temporary] : cases)
         EXPECT_EQ(TemporaryOutputName(name, salt), temporary) << name;
+}
+
+// The temporary name adds 18 bytes to the output's; where the folder takes no more, the
+// copied part of the output's name gets shorter, and never ends in half a character.
+TEST(OutputName, TheTemporaryNameFitsTheFolder) {
+    const std::string mark = ".s32conv-0000002a";
+    for (size_t length : {236u, 237u, 238u, 241u, 255u}) {
+        const std::string name(length, 'a');
+        const std::string temporary = TemporaryOutputName("dir/" + name, 42, 255);
+        SCOPED_TRACE(length);
+        EXPECT_EQ(temporary, std::string("dir/.").append(name, 0, 237) + mark);
+        EXPECT_LE(SplitPath(temporary).name.size(), 255u);
+    }
+    // "é" is two bytes: the 237 bytes left for the name would split the 119th.
+    std::string accents;
+    for (int i = 0; i < 127; ++i) accents += "\xC3\xA9";
+    EXPECT_EQ(TemporaryOutputName(accents, 42, 255),
+              std::string(".").append(accents, 0, 236) + mark);
+    // A folder that takes short names only keeps the mark and the salt.
+    EXPECT_EQ(TemporaryOutputName("name.wav", 42, 12), "." + mark);
 }
 
 // A scratch folder with the input in it.
@@ -124,6 +166,13 @@ TEST_F(JudgeOutputNameTest, SaysWhatTheNameHolds) {
         // (2) deletes no folder and lets the choice through; the conversion refuses it.
         {"a folder", [](auto& name, auto&) { std::filesystem::create_directory(name); },
          Outcome::Done, Outcome::OutputNotRegular, false},
+        // The same for a link that leads nowhere: neither followed nor replaced.
+        {"a dangling symbolic link",
+         [](auto& name, auto&) { std::filesystem::create_symlink(name + ".gone", name); },
+         Outcome::Done, Outcome::OutputDanglingLink, false},
+        {"a loop of symbolic links",
+         [](auto& name, auto&) { std::filesystem::create_symlink(name, name); }, Outcome::Done,
+         Outcome::OutputDanglingLink, false},
     };
     int n = 0;
     for (const NameCase& c : cases) {
@@ -146,6 +195,22 @@ TEST_F(JudgeOutputNameTest, SaysWhatTheNameHolds) {
         EXPECT_NE(JudgeOutputName(name, std::nullopt, NameJudged::WhenCreated).outcome,
                   Outcome::OutputIsInput);
     }
+}
+
+// Every spelling of a folder leads to one place; the longest name is the folder's own.
+TEST_F(JudgeOutputNameTest, ANameStandsForItsFolderAndItsLastPart) {
+    std::filesystem::create_directory(Path("out"));
+    std::filesystem::create_directory_symlink(Path("out"), Path("link"));
+    const std::optional<NamePlace> place = PlaceOfName(Path("out/x.wav"));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->name, "x.wav");
+    for (const std::string& spelling :
+         {Path("./out/x.wav"), Path("out//x.wav"), Path("link/x.wav"), Path("out/../out/x.wav")})
+        EXPECT_EQ(PlaceOfName(spelling), place) << spelling;
+    EXPECT_NE(PlaceOfName(Path("out/y.wav")), place);
+    EXPECT_NE(PlaceOfName(Path("x.wav")), place);
+    EXPECT_FALSE(PlaceOfName(Path("missing/x.wav")));
+    EXPECT_EQ(NameMaxBeside(Path("out/x.wav")), 255u);  // ext4 and tmpfs alike
 }
 
 // The file a run actually opened is the input, whatever name led to it.

@@ -1,0 +1,258 @@
+// Outputs on exFAT, the file system of SD cards and USB sticks, mounted through FUSE from an
+// image on a loop device: there renameat2 fails with EINVAL and link with EPERM, so an
+// output takes its name by a plain rename. The promises are those on ext4: a new output,
+// one replaced with -y (and kept without), names up to the folder's longest, a file that
+// takes the name after the question, and a kill during the run.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "FaultsHarness.h"
+
+namespace faults {
+namespace {
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+
+// The program `name` in the folders where Debian installs these tools; "" when missing.
+std::string Program(const char* name) {
+    for (const char* folder : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
+        const std::string path = std::string(folder) + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+}
+
+// An exFAT image on a loop device, mounted through FUSE; unmounted and detached again when
+// it goes. Why() says what was missing when it could not be made.
+class ExfatVolume {
+public:
+    ExfatVolume() {
+        const std::string mkfs = Program("mkfs.exfat"), losetup = Program("losetup"),
+                          mount = Program("mount.exfat-fuse");
+        if (::geteuid() != 0) {
+            why_ = "loop devices and mounts need root";
+            return;
+        }
+        if (mkfs.empty() || losetup.empty() || mount.empty()) {
+            why_ = "mkfs.exfat, losetup or mount.exfat-fuse missing (exfatprogs, exfat-fuse)";
+            return;
+        }
+        const std::string image = dir_.File("exfat.img");
+        folder_ = dir_.File("mnt");
+        // Sparse: only what is written takes room.
+        if (!Ok(cli_test::Run({"/usr/bin/truncate", "-s", "512M", image}), "truncate") ||
+            !Ok(cli_test::Run({mkfs, image}), "mkfs.exfat") || ::mkdir(folder_.c_str(), 0777) != 0)
+            return;
+        const RunResult attached = cli_test::Run({losetup, "-f", "--show", image});
+        if (!Ok(attached, "no loop device: losetup")) return;
+        device_ = attached.out.substr(0, attached.out.find('\n'));
+        if (!Ok(cli_test::Run({mount, device_, folder_}), "cannot mount through FUSE")) return;
+        mounted_ = true;
+    }
+    ~ExfatVolume() {
+        if (mounted_ && ::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
+        if (!device_.empty()) cli_test::Run({Program("losetup"), "-d", device_});
+    }
+    bool Ready() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    bool Ok(const RunResult& r, const char* what) {
+        if (r.exitCode == 0) return true;
+        why_ = std::string(what) + ": " + r.err;
+        return false;
+    }
+
+    TempDir dir_;
+    std::string folder_, device_, why_;
+    bool mounted_ = false;
+};
+
+// An exFAT volume for the test (where it needs one), the input in the temporary folder
+// beside it, and the input's conversion made there for comparison.
+class Exfat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (NeedsExfat()) {
+            volume_ = std::make_unique<ExfatVolume>();
+            if (!volume_->Ready()) GTEST_SKIP() << "no exFAT volume: " << volume_->Why();
+            folder = volume_->Folder();
+        }
+        cli_test::WriteFile(input, kit::PlainWav({.channels = 2, .rate = 48000, .bits = 24},
+                                                 kit::RandomBytes(300000, 3)));
+    }
+    virtual bool NeedsExfat() const { return true; }
+    void TearDown() override {
+        // Nothing of a run may stay open on the volume when it is unmounted.
+        volume_.reset();
+    }
+
+    Bytes Reference(const std::vector<std::string>& options) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-q", "-o", local.File("reference.wav"), input});
+        const RunResult r = cli_test::RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return cli_test::ReadFile(local.File("reference.wav"));
+    }
+
+    TempDir local;
+    std::string input = local.File("in.wav");
+    std::string folder;
+
+private:
+    std::unique_ptr<ExfatVolume> volume_;
+};
+
+class ExfatOutput : public Exfat, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(ExfatOutput, IsCreatedReplacedWithYesAndKeptWithout) {
+    const std::vector<std::string>& options = GetParam().options;
+    const Bytes expected = Reference(options);
+    const std::string output = folder + "/out.wav";
+    auto run = [&](std::vector<std::string> before) {
+        before.insert(before.begin(), options.begin(), options.end());
+        before.insert(before.end(), {"-o", output, input});
+        return cli_test::RunCli(before);
+    };
+    const RunResult created = run({});
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(CompareFiles(output, local.File("reference.wav")), "");
+
+    const Bytes old = kit::PatternBytes(7000);
+    cli_test::WriteFile(output, old);
+    const RunResult kept = run({});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_TRUE(SaysAbout(kept, output, "exists and was not touched; -y replaces it")) << kept.err;
+    EXPECT_TRUE(cli_test::ReadFile(output) == old);
+
+    const RunResult replaced = run({"-y"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_TRUE(cli_test::ReadFile(output) == expected) << "not replaced by the conversion";
+    EXPECT_EQ(replaced.out, created.out) << "replacing shows another log than creating";
+    EXPECT_TRUE(TemporaryNames(folder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ExfatOutput, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// exFAT counts a name's length in UTF-16 units: 255 ASCII bytes, or far more bytes of
+// accented letters. The temporary name is cut to the folder's 255 bytes either way.
+TEST_F(Exfat, TakesNamesOfTheLongestLengths) {
+    const Bytes expected = Reference({});
+    std::string accented;
+    for (int i = 0; i < 200; ++i) accented += "\xC3\xA9";
+    for (const std::string& name : {std::string(251, 'n') + ".wav", accented + ".wav"}) {
+        SCOPED_TRACE(name.size());
+        const std::string output = folder + "/" + name;
+        const RunResult created = cli_test::RunCli({"-q", "-o", output, input});
+        EXPECT_EQ(created.exitCode, 0) << created.err;
+        const RunResult replaced = cli_test::RunCli({"-q", "-y", "-o", output, input});
+        EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+        EXPECT_TRUE(cli_test::ReadFile(output) == expected) << "no conversion there";
+    }
+    EXPECT_TRUE(TemporaryNames(folder).empty());
+}
+
+// The run stops itself as the complete file is to take its name; another file takes the
+// name first. Without -y it stays and the run is refused; with -y it is asked about again
+// and replaced. In the temporary folder (where renameat2 refuses to replace it) and on
+// exFAT (where the program looks before its plain rename) alike.
+struct AppearingCase {
+    const char* name;
+    bool onExfat;
+    bool yes;
+};
+
+void PrintTo(const AppearingCase& c, std::ostream* os) { *os << c.name; }
+
+class AppearingFile : public Exfat, public ::testing::WithParamInterface<AppearingCase> {
+protected:
+    bool NeedsExfat() const override { return GetParam().onExfat; }
+};
+
+TEST_P(AppearingFile, IsAskedAboutBeforeItIsReplaced) {
+    const AppearingCase& c = GetParam();
+    const Bytes expected = Reference({});
+    const std::string where = c.onExfat ? folder : local.File("out");
+    if (!c.onExfat) {
+        ASSERT_EQ(::mkdir(where.c_str(), 0777), 0);
+    }
+    const std::string output = where + "/out.wav";
+    std::vector<std::string> args{"-o", output, input};
+    if (c.yes) args.insert(args.begin(), "-y");
+
+    CliRun run(args, {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH, AsanOptions()});
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Finish().err;
+    ASSERT_EQ(TemporaryNames(where).size(), 1u) << "no complete file waits for the name";
+    const Bytes appeared = kit::PatternBytes(3000);
+    cli_test::WriteFile(output, appeared);
+    run.Resume();
+    const RunResult r = run.Finish();
+
+    if (c.yes) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(cli_test::ReadFile(output) == expected) << "not the conversion";
+    } else {
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(SaysAbout(r, output, "exists and was not touched; -y replaces it")) << r.err;
+        EXPECT_TRUE(cli_test::ReadFile(output) == appeared) << "the file that appeared changed";
+        EXPECT_FALSE(cli_test::HasLine(r.out, kFinishedLine));
+    }
+    EXPECT_TRUE(TemporaryNames(where).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppearingFile,
+                         ::testing::Values(AppearingCase{"TemporaryFolder", false, false},
+                                           AppearingCase{"TemporaryFolderYes", false, true},
+                                           AppearingCase{"Exfat", true, false},
+                                           AppearingCase{"ExfatYes", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Killed at moments after the name appears: nothing, or a valid WAV of the blocks so far.
+class ExfatKill : public Exfat, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(ExfatKill, LeavesNothingOrAValidWav) {
+    const Layout& layout = GetParam();
+    constexpr size_t kBlocks = 200;
+    MakeSparseWav(input, kBlocks);
+    const Bytes expected = ConversionHeader(layout.outChannels, kBlocks);
+    const std::string output = folder + "/killed.wav";
+    std::mt19937 rng(11);
+    int caughtMidRun = 0;
+    for (int i = 0; i < 6 && !HasFailure(); ++i) {
+        ::unlink(output.c_str());
+        std::vector<std::string> args = layout.options;
+        args.insert(args.end(), {"-q", "-o", output, input});
+        CliRun run(args);
+        struct stat info {};
+        while (::lstat(output.c_str(), &info) != 0) {
+            ASSERT_FALSE(run.Ended()) << "the run ended without the name appearing";
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(rng)));
+        run.Kill();
+        run.Finish();
+        const Snapshot left = TakeSnapshot(output);
+        ASSERT_NE(left.state, Snapshot::State::Absent) << "the output's name went";
+        EXPECT_EQ(JudgeSnapshot(left, expected, OutputBlockBytes(layout)), "") << "run " << i;
+        caughtMidRun += left.header.size() == kHeaderBytes &&
+                        kit::Le32(left.header, 42) < kBlocks * OutputBlockBytes(layout);
+    }
+    EXPECT_GE(caughtMidRun, 1) << "never killed before the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ExfatKill, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults

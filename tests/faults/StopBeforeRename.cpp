@@ -1,0 +1,23 @@
+// stopbeforerename.so, preloaded into s32conv-cli by the tests of a file that takes the
+// output name after the question: the program stops itself (SIGSTOP) at its first
+// renameat2, the call that gives a complete output its name, so that the test can make the
+// file appear at that moment and then let it go on. The call itself then does what the
+// file system does (EINVAL on exFAT, and the program's other ways from there).
+#include <dlfcn.h>
+#include <signal.h>
+
+#include <atomic>
+
+namespace {
+
+using RenameFn = int (*)(int, const char*, int, const char*, unsigned int);
+
+}  // namespace
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) {
+    static std::atomic<bool> stopped{false};
+    if (!stopped.exchange(true)) ::raise(SIGSTOP);
+    static const auto next = reinterpret_cast<RenameFn>(::dlsym(RTLD_NEXT, "renameat2"));
+    return next(fromFolder, from, toFolder, to, flags);
+}
