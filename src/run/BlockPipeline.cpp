@@ -4,10 +4,9 @@
 #include <signal.h>
 
 #include <array>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -34,9 +33,41 @@ private:
     sigset_t previous_;
 };
 
-struct Filled {
-    Block block;
-    int slot = 0;
+// A count that one thread raises and the other waits on. A wait spins a little before it
+// sleeps: a block takes tens of microseconds, and waking a sleeping thread for every one of
+// them costs about as much as the work the pipeline saves.
+class Counter {
+public:
+    uint32_t Load() const { return value_.load(std::memory_order_acquire); }
+    void Raise() {
+        value_.fetch_add(1, std::memory_order_release);
+        value_.notify_one();
+    }
+    // Waits until `ready(value)` holds, or `cancelled` is set (the other thread raises the
+    // count after it sets that); the value it saw last.
+    template <class Ready>
+    uint32_t WaitUntil(Ready ready, const std::atomic<bool>& cancelled) const {
+        constexpr int kSpins = 4000;
+        for (int i = 0;; ++i) {
+            const uint32_t seen = Load();
+            if (ready(seen) || cancelled.load(std::memory_order_acquire)) return seen;
+            if (i < kSpins) {
+                Relax();
+                continue;
+            }
+            value_.wait(seen, std::memory_order_acquire);
+        }
+    }
+
+private:
+    static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+        asm volatile("yield");
+#endif
+    }
+    std::atomic<uint32_t> value_{0};
 };
 
 }  // namespace
@@ -51,30 +82,23 @@ std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
         slots[i] = more[i - 1]->Data();
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<int> freeSlots;
-    for (int i = 0; i < kRingBuffers; ++i) freeSlots.push_back(i);
-    std::deque<Filled> filled;
-    bool cancelled = false;
+    // Block i goes through slot i % kRingBuffers: the reader fills a slot once the writer
+    // has written the block that was there before.
+    std::array<Block, kRingBuffers> blocks{};
+    Counter produced;
+    Counter consumed;
+    std::atomic<bool> cancelled{false};
 
     auto readAhead = [&] {
-        for (;;) {
-            int slot = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return cancelled || !freeSlots.empty(); });
-                if (cancelled) return;
-                slot = freeSlots.front();
-                freeSlots.pop_front();
-            }
-            const Block block = reader.Next(slots[slot]);
-            {
-                const std::lock_guard lock(mutex);
-                filled.push_back({block, slot});
-            }
-            changed.notify_all();
-            if (block.last) return;
+        for (uint32_t next = 0;; ++next) {
+            consumed.WaitUntil([&](uint32_t written) { return next - written < kRingBuffers; },
+                               cancelled);
+            if (cancelled.load(std::memory_order_acquire)) return;
+            const size_t slot = next % kRingBuffers;
+            blocks[slot] = reader.Next(slots[slot]);
+            const bool last = blocks[slot].last;
+            produced.Raise();
+            if (last) return;
         }
     };
     std::thread readerThread;
@@ -86,21 +110,12 @@ std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
     }
 
     std::optional<StepResult> ended;
-    while (!ended) {
-        Filled next;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !filled.empty(); });
-            next = filled.front();
-            filled.pop_front();
-        }
-        ended = writer.Put(next.block, slots[next.slot]);
-        {
-            const std::lock_guard lock(mutex);
-            freeSlots.push_back(next.slot);
-            if (ended) cancelled = true;
-        }
-        changed.notify_all();
+    for (uint32_t next = 0; !ended; ++next) {
+        produced.WaitUntil([&](uint32_t read) { return read != next; }, cancelled);
+        const size_t slot = next % kRingBuffers;
+        ended = writer.Put(blocks[slot], slots[slot]);
+        if (ended) cancelled.store(true, std::memory_order_release);
+        consumed.Raise();
     }
     readerThread.join();
     return ended;
