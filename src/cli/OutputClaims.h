@@ -2,21 +2,20 @@
 // input claims its output's place (run/OutputName's NamePlace, which every spelling of one
 // path shares) before its output step. Claims are judged in input order: an input waits
 // until every input before it has claimed its output or ended, so that with several jobs
-// at once the earlier input keeps the name whichever job gets there first. Safe on threads,
-// and shared with child processes started after it was made.
+// at once the earlier input keeps the name whichever job gets there first. Safe on threads.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "run/OutputName.h"
 
 class OutputClaims {
 public:
-    explicit OutputClaims(size_t inputs);
-    ~OutputClaims();
-    OutputClaims(const OutputClaims&) = delete;
-    OutputClaims& operator=(const OutputClaims&) = delete;
+    explicit OutputClaims(size_t inputs) : slots_(inputs) {}
 
     // Waits until every input before `index` has claimed its output or ended, then claims
     // `place` for input `index`: the index of an earlier input that holds it, or none when
@@ -27,10 +26,14 @@ public:
     void Settle(size_t index);
 
 private:
-    struct Shared;
-    Shared* shared_ = nullptr;  // none when no memory could be had: then nothing is judged
-    size_t inputs_ = 0;
-    size_t bytes_ = 0;
+    struct Slot {
+        bool decided = false;              // claimed or settled
+        std::optional<NamePlace> claimed;  // what it holds
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Slot> slots_;
 };
 
 // What an input's session needs: the run's claims (none for an input alone) and its index.

@@ -1,9 +1,7 @@
-// The claims of one run's outputs, judged in input order across threads and child
-// processes: a later input that comes first waits for the earlier ones, and an input that
-// ended without a claim, or a child that died, lets the later ones go on.
+// The claims of one run's outputs, judged in input order across threads: a later input that
+// comes first waits for the earlier ones, and an input that ended without a claim lets the
+// later ones go on.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -53,21 +51,6 @@ TEST(OutputClaims, AnInputThatEndsWithoutAClaimHoldsNothing) {
     EXPECT_EQ(later.result.get(), std::nullopt);
     claims.Settle(2);  // after its claim: the claim stays
     EXPECT_EQ(claims.Claim(0, kPlace), std::nullopt) << "an input claims once";
-}
-
-TEST(OutputClaims, ChildProcessesSeeEachOthersClaims) {
-    OutputClaims claims(3);
-    const pid_t claimer = ::fork();
-    if (claimer == 0) ::_exit(claims.Claim(0, kPlace) ? 1 : 0);
-    // A child that dies before its claim: the parent settles for it, as the batch does.
-    const pid_t dying = ::fork();
-    if (dying == 0) ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(claimer, &status, 0), claimer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(::waitpid(dying, &status, 0), dying);
-    claims.Settle(1);
-    EXPECT_EQ(claims.Claim(2, kPlace), std::optional<size_t>(0));
 }
 
 }  // namespace
