@@ -47,7 +47,7 @@ public:
     // count after it sets that); the value it saw last.
     template <class Ready>
     uint32_t WaitUntil(Ready ready, const std::atomic<bool>& cancelled) const {
-        constexpr int kSpins = 4000;
+        constexpr int kSpins = 256;
         for (int i = 0;; ++i) {
             const uint32_t seen = Load();
             if (ready(seen) || cancelled.load(std::memory_order_acquire)) return seen;
