@@ -32,6 +32,7 @@ if [ "$window" = ON ]; then
     qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
     fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
     xvfb xauth xdotool      # the test that starts the real window
+    imagemagick             # its screenshot of the keyboard's way through the window
   )
 fi
 scripts/install-packages.sh "${packages[@]}"
