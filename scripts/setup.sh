@@ -23,6 +23,7 @@ packages=(
   dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
                           # in the programs that file picks out
   exfatprogs exfat-fuse   # the fault tests' exFAT volume, mounted through FUSE
+  locales                 # de_DE.UTF-8: -t and Qt's texts under a comma decimal separator
 )
 if [ "$window" = ON ]; then
   packages+=(
@@ -31,9 +32,17 @@ if [ "$window" = ON ]; then
     qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
     fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
     xvfb xauth xdotool      # the test that starts the real window
+    imagemagick             # its screenshot of the keyboard's way through the window
   )
 fi
 scripts/install-packages.sh "${packages[@]}"
+# The tests that need a locale skip without it; generate the one they use when it is missing.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  $sudo locale-gen
+fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW="$window" \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON

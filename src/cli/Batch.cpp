@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -174,7 +175,10 @@ InputResult Batch::RunJob(size_t index) {
     Console& console = atOnce_ ? captured : console_;
     if (!atOnce_ && Several() && !options_.quiet) console.Put(1, Header(input));
     try {
-        InputSession session(options_, input, console, index == 0, {&claims_, index});
+        // The start-up warning is for a person at a terminal, once a run: a script's or a
+        // cron job's stderr does not get it (--help, --version and the manual carry it).
+        const bool warn = index == 0 && ::isatty(2) == 1;
+        InputSession session(options_, input, console, warn, {&claims_, index});
         return session.Run();
     } catch (const std::exception& error) {
         // Out of memory, say: this input fails, the others go on.

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "conv/Ch34Modes.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -79,6 +81,26 @@ std::string OptionError(const std::string& element, int code, int shortOption) {
     return "option " + shown + what;
 }
 
+// The text of -t as the form's length limit reads it: a dot is the decimal point in every
+// locale (scripts are written with one), and so is the locale's own separator, which the
+// limit reads. nullopt when the form would not take the text as a number of seconds.
+std::optional<std::string> LimitText(const std::string& text) {
+    const std::string separator = vcl::DecimalSeparator();
+    std::string normal;
+    for (const char c : text) {
+        if (c == '.')
+            normal += separator;
+        else
+            normal += c;
+    }
+    try {
+        (void)vcl::ToSingle(vcl::StrToFloat(normal));
+    } catch (const vcl::Exception&) {
+        return std::nullopt;  // not a number, or past what a 32-bit float holds
+    }
+    return normal;
+}
+
 std::optional<int> JobCount(const std::string& text) {
     char* end = nullptr;
     const long n = std::strtol(text.c_str(), &end, 10);
@@ -94,8 +116,10 @@ std::string Conflict(const CliOptions& o, bool ch34Given) {
     const long stdinCount = std::count(o.inputs.begin(), o.inputs.end(), kStdStream);
     if (stdinCount > 1) return "standard input (-) can be read only once";
     if (o.mode == CliOptions::Mode::Inspect) {
-        if (o.output || o.outputDir || o.seconds || o.yes || o.fourChannel || o.noRf64)
-            return "-n (--inspect) takes no conversion options";
+        // -n answers for the conversion the other options choose; it writes nothing, so
+        // what names or replaces an output has no place beside it.
+        if (o.output || o.outputDir || o.yes)
+            return "-n (--inspect) writes nothing: it takes none of -o, -d and -y";
         return "";
     }
     if (o.output && o.outputDir) return "-o and -d exclude each other";
@@ -133,11 +157,20 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
             options.output = optarg;
             break;
         case 'd':
+            if (*optarg == '\0') {
+                error = "-d takes a folder name, not an empty one (-d . is this folder)";
+                return std::nullopt;
+            }
             options.outputDir = optarg;
             break;
         case 't':
-            options.seconds = optarg;
-            break;
+            if (auto text = LimitText(optarg)) {
+                options.seconds = std::move(*text);
+                break;
+            }
+            error =
+                std::string("-t takes a number of seconds such as 30 or 2.5, not '") + optarg + "'";
+            return std::nullopt;
         case 'y':
             options.yes = true;
             break;

@@ -11,14 +11,15 @@ struct CliOptions {
     std::vector<std::string> inputs;       // "-" is standard input
     std::optional<std::string> output;     // -o, one input only, the name exactly as given
     std::optional<std::string> outputDir;  // -d: each output under its default name there
-    std::optional<std::string> seconds;    // -t: tick the length limit with this text
-    bool yes = false;                      // -y: answer Yes to deleting an existing output
-    bool quiet = false;                    // -q
-    bool fourChannel = false;              // -4
-    int ch34Item = -1;                     // --ch34: the item picked, -1 for none
-    bool zeroCh12 = false;                 // --zero-ch12
-    bool noRf64 = false;                   // --no-rf64: refuse outputs past 4 GiB
-    int jobs = 1;                          // -j
+    // -t: tick the length limit with this text, a number in the locale's notation
+    std::optional<std::string> seconds;
+    bool yes = false;          // -y: answer Yes to deleting an existing output
+    bool quiet = false;        // -q
+    bool fourChannel = false;  // -4
+    int ch34Item = -1;         // --ch34: the item picked, -1 for none
+    bool zeroCh12 = false;     // --zero-ch12
+    bool noRf64 = false;       // --no-rf64: refuse outputs past 4 GiB
+    int jobs = 1;              // -j
 
     // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that
     // gets its header once, whatever it leads to.

@@ -1,6 +1,6 @@
 // Where s32conv-cli writes: the window's log (standard output, or standard error while
 // standard output carries the WAV), its own lines on standard error ("s32conv-cli: ..."),
-// and the progress bar, which every other line clears first so that none shares its line.
+// and the progress line, which every other line clears first so that none shares its line.
 // A standard output that was closed ends the log only: the run goes on. A job of a batch
 // that runs alongside others writes into a capture instead, printed when its turn comes. On
 // a terminal, control bytes in what is printed (a chunk id or a file name holds any byte)
@@ -8,6 +8,7 @@
 // file gets the bytes as they are.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "ProgressMeter.h"
@@ -29,7 +30,9 @@ public:
     void Log(const std::string& line);
     // "s32conv-cli: `message`" on standard error, also when quiet.
     void Say(const std::string& message);
-    void Progress(int percent) { meter_.Show(percent); }
+    // The progress line: a conversion of input `input` of `inputs` begins, and where it is.
+    void StartProgress(size_t input, size_t inputs) { meter_.Start(input, inputs); }
+    void Progress(const ProgressFacts& facts) { meter_.Show(facts); }
     // Text as it is, on standard output (`fd` 1, the log's rules) or standard error (2).
     void Put(int fd, const std::string& text);
 

@@ -34,7 +34,7 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
     windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { Report(box); };
     windows_.OnLogLine = [this](const std::string& line) { console_.Log(line); };
-    windows_.OnProgress = [this](int percent) { console_.Progress(percent); };
+    windows_.OnProgress = [this](int percent) { ShowProgress(percent); };
     TForm1* form = nullptr;
     vcl::Application->CreateForm(form);
     form_.reset(form);
@@ -90,8 +90,6 @@ InputResult InputSession::TakeSteps() {
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
     const StepResult input = form_->lastStep;
-    if (options_.mode == CliOptions::Mode::Inspect)
-        return input.Ok() ? InputResult{Verdict::Converted} : Refuse(input);
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
     if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
@@ -109,6 +107,13 @@ InputResult InputSession::TakeSteps() {
     } catch (const std::exception& error) {
         vcl::Application->ShowException(error);  // the length limit is not a number
         return {Verdict::Refused};
+    }
+    // -n answers for the conversion the options choose, with (1)'s log only. A file the
+    // header reader found no fmt chunk in is refused for that, as its conversion would be.
+    if (options_.mode == CliOptions::Mode::Inspect) {
+        if (preflight.Ok()) return {Verdict::Converted};
+        output_ = WantedOutput();  // a refusal that concerns the output names it
+        return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
     }
     if (!preflight.Ok()) {
         const StepResult shown = ShowConversionRefusal(preflight);
@@ -216,6 +221,7 @@ InputResult InputSession::Convert() {
         console_.Say(InputName() + ": stopped before the conversion began");
         return {Verdict::Failed, signal};
     }
+    console_.StartProgress(claimant_.index + 1, options_.inputs.size());
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
     const StepResult step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
@@ -244,6 +250,18 @@ void InputSession::Warn() {
         console_.Say("standard output: warning: the header promises " +
                      Seconds(InputSeconds(run.plannedBytes)) + " seconds, " + converted +
                      ": the input's true length differs from what its header promised");
+}
+
+void InputSession::ShowProgress(int percent) {
+    // The run's statistics are up to date after every block, when the bar moves.
+    const ConversionStats& run = form_->lastRun;
+    ProgressFacts facts;
+    facts.percent = percent;
+    facts.doneSeconds = InputSeconds(run.bytesRead);
+    // A stream that names no length is planned to the end of what RIFF holds: no total.
+    if (run.availableBytes >= 0 || run.claimedBytes >= 0)
+        facts.totalSeconds = InputSeconds(run.plannedBytes);
+    console_.Progress(facts);
 }
 
 double InputSession::InputSeconds(int64_t bytes) const {

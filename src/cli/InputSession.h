@@ -22,7 +22,8 @@ struct InputResult {
 
 class InputSession {
 public:
-    // `startupWarning`: pass on the form's start-up warning (once per run is enough).
+    // `startupWarning`: pass on the form's start-up warning (once per run, and only to a
+    // terminal, is enough).
     // `claimant`: where the run's inputs claim their outputs, and this input's index there.
     InputSession(const CliOptions& options, std::string input, Console& console,
                  bool startupWarning, OutputClaimant claimant = {});
@@ -45,6 +46,8 @@ private:
     bool PressConversion();
     // The warnings about a run that converted less than the input's header promised.
     void Warn();
+    // The progress line for the form's bar at `percent`.
+    void ShowProgress(int percent);
     double InputSeconds(int64_t bytes) const;
     int64_t PlannedFrames() const;
     InputResult Interrupted();

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <string>
 
 namespace {
 
-constexpr int kBarWidth = 40;
-// "[" bar "] 100%"
-constexpr int kLineWidth = kBarWidth + 7;
+constexpr int kBarWidth = 16;
 
 void WriteAll(const std::string& text) {
     size_t done = 0;
@@ -23,24 +21,74 @@ void WriteAll(const std::string& text) {
     }
 }
 
+// mm:ss, with as many minutes as it takes.
+std::string MinutesSeconds(double seconds) {
+    const long whole = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
 }  // namespace
 
 ProgressMeter::ProgressMeter(bool enabled) : active_(enabled && ::isatty(2) == 1) {}
 
-void ProgressMeter::Show(int percent) {
-    percent = std::clamp(percent, 0, 100);
-    if (!active_ || (drawn_ && percent == last_)) return;
-    last_ = percent;
-    drawn_ = true;
+void ProgressMeter::Start(size_t input, size_t inputs) {
+    start_ = Clock::now();
+    input_ = input;
+    inputs_ = inputs;
+    lastPercent_ = -1;
+    lastSecond_ = -1;
+}
+
+std::string ProgressMeter::Line(const ProgressFacts& facts, double elapsed, size_t input,
+                                size_t inputs) {
+    const int percent = std::clamp(facts.percent, 0, 100);
+    std::string line;
+    if (inputs > 1)
+        line.append(std::to_string(input)).append("/").append(std::to_string(inputs)) += ' ';
     const int filled = percent * kBarWidth / 100;
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "] %3d%%", percent);
-    WriteAll("\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + tail);
+    char number[64];
+    std::snprintf(number, sizeof number, "] %3d%% ", percent);
+    line += '[';
+    line.append(filled, '#').append(kBarWidth - filled, ' ').append(number);
+    line += MinutesSeconds(facts.doneSeconds);
+    if (facts.totalSeconds > 0) line.append(" of ").append(MinutesSeconds(facts.totalSeconds));
+    line.append(" elapsed ").append(MinutesSeconds(elapsed));
+    // What is left goes at the speed so far; nothing is known before the first block.
+    if (facts.totalSeconds > 0 && facts.doneSeconds > 0) {
+        const double left = elapsed * (facts.totalSeconds - facts.doneSeconds) / facts.doneSeconds;
+        line.append(" left ").append(MinutesSeconds(left));
+    }
+    if (elapsed > 0 && facts.doneSeconds > 0) {
+        const double speed = facts.doneSeconds / elapsed;
+        std::snprintf(number, sizeof number, speed < 10 ? " %.1fx" : " %.0fx", speed);
+        line += number;
+    }
+    return line;
+}
+
+void ProgressMeter::Show(const ProgressFacts& facts) {
+    if (!active_) return;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+    // Drawn when the percentage or the elapsed second changes: a fast run's blocks come
+    // far more often than a terminal is worth redrawing.
+    const auto second = static_cast<long>(elapsed);
+    if (drawnWidth_ > 0 && facts.percent == lastPercent_ && second == lastSecond_) return;
+    lastPercent_ = facts.percent;
+    lastSecond_ = second;
+    const std::string line = Line(facts, elapsed, input_, inputs_);
+    // Blanks over what a longer line before left, rather than an erase sequence: any
+    // terminal understands them.
+    const std::string rest(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
+    WriteAll(std::string("\r").append(line).append(rest));
+    drawnWidth_ = std::max<size_t>(line.size(), 1);
 }
 
 void ProgressMeter::Clear() {
-    if (!drawn_) return;
-    drawn_ = false;
-    // Blanks rather than an erase sequence: any terminal understands them.
-    WriteAll("\r" + std::string(kLineWidth, ' ') + "\r");
+    if (drawnWidth_ == 0) return;
+    std::string blank(drawnWidth_ + 2, ' ');
+    blank.front() = blank.back() = '\r';
+    WriteAll(blank);
+    drawnWidth_ = 0;
 }

@@ -4,6 +4,7 @@
 
 #include "CliOptions.h"
 #include "conv/Ch34Modes.h"
+#include "run/Outcome.h"
 
 namespace {
 
@@ -15,11 +16,13 @@ const char* const kHead =
     "INPUT is converted as if the window had just been started; - is standard input.\n"
     "The window's log goes to standard output (to standard error with -o -), headed by\n"
     "'==> INPUT <==' when there are several; reasons, warnings and the progress bar go\n"
-    "to standard error.\n"
+    "to standard error, and the start-up warning too when standard error is a terminal.\n"
     "\n"
     "Options:\n"
-    "  -n, --inspect          only choose each INPUT: print its header; exit 0 when it\n"
-    "                         can be converted\n"
+    "  -n, --inspect          only choose each INPUT: print its header; exit 0 when the\n"
+    "                         same command without -n would convert it (-4, --ch34,\n"
+    "                         --zero-ch12, -t and --no-rf64 count), 1 and the reason\n"
+    "                         when it would refuse it\n"
     "  -o, --output FILE      the output file of the one INPUT, named exactly FILE;\n"
     "                         -, /dev/stdout and /dev/fd/1 are standard output\n"
     "                         (default: INPUT without its last four bytes, followed\n"
@@ -36,8 +39,8 @@ const char* const kTail =
     "      --zero-ch12        channels 1 and 2 of -4 are silent\n"
     "      --no-rf64          refuse an output past 4 GiB instead of writing it as\n"
     "                         RF64 (for players that read RIFF WAV files only)\n"
-    "  -j, --jobs N           convert up to N inputs at once (default: 1); the logs\n"
-    "                         still come whole and in the order of the inputs\n"
+    "  -j, --jobs N           convert up to N inputs at once, on threads (default: 1);\n"
+    "                         the logs still come whole and in the order of the inputs\n"
     "  -q, --quiet            print neither the start-up warning, the log nor the\n"
     "                         progress bar\n"
     "  -h, --help             show this help\n"
@@ -47,10 +50,13 @@ const char* const kTail =
     "(-t30); short options bundle (-4y); a long option may be cut to any unambiguous\n"
     "start (--four); -- ends the options.\n"
     "\n"
-    "Exit status: 0 every INPUT converted (with -n: can be converted); 1 an input or an\n"
-    "output was refused or a conversion failed; 2 a usage error (nothing converted);\n"
-    "130 or 143 stopped by SIGINT or SIGTERM after the block in progress (the output\n"
-    "is a valid WAV file of the blocks so far).\n"
+    "Exit status: 0 every INPUT converted (with -n: would be converted); 1 an input or\n"
+    "an output was refused or a conversion failed; 2 a usage error (nothing read,\n"
+    "nothing written); 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP after the\n"
+    "block in progress (the output is a valid WAV file of the blocks so far; one signal\n"
+    "also ends a run stalled on a pipe, a second ends the program at once); 131 ended\n"
+    "at once by SIGQUIT, the blocks written so far still a valid WAV file. Ctrl-Z\n"
+    "(SIGTSTP) stops the whole run, every job of a batch, until it is continued.\n"
     "\n"
     "Examples:\n"
     "  one file, same channels:\n"
@@ -73,5 +79,6 @@ std::string UsageText() {
                       row.description);
         text += line;
     }
-    return text + kTail;
+    // The window's start-up warning, which a run prints only to a terminal.
+    return text + kTail + "\n" + kStartupWarningCaption + ": " + kStartupWarningText + "\n";
 }

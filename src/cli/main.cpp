@@ -10,6 +10,7 @@
 #include "CliOptions.h"
 #include "Console.h"
 #include "Signals.h"
+#include "run/Outcome.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ const char* const kVersionText =
     "Copyright (C) " S32CONV_COPYRIGHT
     "\n"
     "MIT License <https://opensource.org/licenses/MIT>\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    "This is free software: you are free to change and redistribute it.\n";
+const char* const kNoWarrantyText = "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Numbers typed for the length limit use the user's decimal separator, as in the window.
+    // The length limit reads the user's decimal separator as in the window (and a dot too).
     std::setlocale(LC_ALL, "");
     // A file-size limit is a write error like a full disk, not the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (options->mode == CliOptions::Mode::Version) {
-        console.Put(1, kVersionText);
+        // The window's start-up warning says the same in its own words.
+        console.Put(1, std::string(kVersionText) + kStartupWarningCaption + ": " +
+                           kStartupWarningText + "\n" + kNoWarrantyText);
         return kDone;
     }
     return RunInputs(*options);

@@ -75,8 +75,9 @@ TEST_F(Batch, ConvertsEachAsIfAloneAndSumsUp) {
     EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + dir.File("missing.wav") +
                                    ": cannot be opened: No such file or directory"))
         << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << "the start-up warning once:\n"
-                                                               << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3)
+        << "a pipe gets no start-up warning:\n"
+        << r.err;
     const auto outputs = Outputs();
     EXPECT_EQ(outputs.size(), alone.size());
     for (const auto& [name, bytes] : alone) {

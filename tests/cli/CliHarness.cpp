@@ -46,6 +46,8 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    for (const std::string& variable : options.environment)
+        if (::putenv(const_cast<char*>(variable.c_str())) != 0) ::_exit(126);
     if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(126);
     if (options.unprivileged) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
@@ -101,9 +103,13 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
             options.stdoutFile.empty()
                 ? out[1]
                 : ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (stdoutFd < 0) ::_exit(126);
+        const int stderrFd =
+            options.stderrFile.empty()
+                ? err[1]
+                : ::open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (stdoutFd < 0 || stderrFd < 0) ::_exit(126);
         ::dup2(stdoutFd, 1);
-        ::dup2(err[1], 2);
+        ::dup2(stderrFd, 2);
         ExecChild(args, options);
     }
     ::close(out[1]);

@@ -35,12 +35,14 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child
-    bool ignoreSigxfsz = false;           // the child starts with SIGXFSZ ignored
-    bool unprivileged = false;            // the child runs as uid/gid 65534
-    std::string workingDir;               // where the child runs, if not here
-    bool stdoutClosed = false;            // stdout is a pipe that nobody reads: EPIPE
-    std::string stdoutFile;               // stdout is this file (created) instead of a pipe
+    std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE of the child
+    bool ignoreSigxfsz = false;            // the child starts with SIGXFSZ ignored
+    bool unprivileged = false;             // the child runs as uid/gid 65534
+    std::string workingDir;                // where the child runs, if not here
+    bool stdoutClosed = false;             // stdout is a pipe that nobody reads: EPIPE
+    std::string stdoutFile;                // stdout is this file (created) instead of a pipe
+    std::string stderrFile;                // stderr is this file (created) instead of a pipe
+    std::vector<std::string> environment;  // "NAME=value": set in the child besides ours
 };
 
 // Runs argv[0] (a path) with the arguments that follow, waits for it and returns its

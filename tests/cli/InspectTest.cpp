@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "CliHarness.h"
+#include "SparseFile.h"
 #include "conv/Ch34Modes.h"
 
 namespace cli_test {
@@ -18,12 +20,6 @@ const char* const kWarning =
     "s32conv-cli: ご注意: "
     "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。";
 const char* const kCannotOpenLine = "ファイルがオープンできません。エラー ";
-
-int CountLines(const std::string& text, const std::string& line) {
-    int n = 0;
-    for (const auto& l : Lines(text)) n += l == line;
-    return n;
-}
 
 // Lines on stderr that tell why the run failed: everything except the start-up warning.
 std::vector<std::string> ErrorLines(const std::string& err) {
@@ -74,8 +70,7 @@ TEST_P(InspectAccepted, LogsTheHeaderAndExitsZero) {
     EXPECT_EQ(lines[lines.size() - 3], "データサイズは、" + bits + "ビットです。 ");
     EXPECT_EQ(lines[lines.size() - 2], "blockサイズは、" + block + "ビットです。 ");
     EXPECT_EQ(lines[lines.size() - 1], "チャンネル数は、2ビットです。 ");
-    EXPECT_EQ(CountLines(r.err, kWarning), 1) << r.err;
-    EXPECT_TRUE(ErrorLines(r.err).empty()) << r.err;
+    EXPECT_EQ(r.err, "") << "a pipe's stderr gets no start-up warning";
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"})
         << "inspecting wrote a file";
 }
@@ -90,45 +85,112 @@ INSTANTIATE_TEST_SUITE_P(PeerFiles, InspectAccepted,
                              AcceptedCase{{Maker::Ffmpeg, 16, 2, 44100, 0.2}, 1, 16, "LIST"}),
                          [](const auto& info) { return Describe(info.param.spec); });
 
-struct RefusedCase {
-    NoiseSpec spec;
-    const char* logLine;  // a line the log must show, "" for none beyond the header
+// -n answers for the command line it is given: its exit status and its stderr are those of
+// the same command without -n, its log is the start of that command's log, and it writes
+// nothing.
+struct AnswerCase {
+    const char* name;
+    std::function<void(const std::string&)> make;  // writes the input
+    std::vector<std::string> options;              // besides -n
+    int exitCode;
+    const char* reason;           // on stderr after the file's name; "" when it is accepted
+    const char* file = "in.wav";  // the file the reason names
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << Describe(c.spec); }
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
-class InspectRefused : public ::testing::TestWithParam<RefusedCase> {};
+auto Noise(NoiseSpec spec) {
+    return [spec](const std::string& path) { MakeNoise(spec, path); };
+}
 
-TEST_P(InspectRefused, ExitsOneWithAReason) {
-    const RefusedCase& c = GetParam();
+// 2.25 GiB of 16-bit stereo samples, a hole on the disk, that widen past 4 GiB.
+void PastFourGiB(const std::string& path) {
+    const uint32_t dataSize = 0x90000000u;
+    const Bytes header =
+        kit::ByteWriter{}
+            .Id("RIFF")
+            .U32(dataSize + 36)
+            .Id("WAVE")
+            .Chunk("fmt ", kit::FmtPayload({.channels = 2, .rate = 48000, .bits = 16}))
+            .Id("data")
+            .U32(dataSize)
+            .bytes;
+    ASSERT_TRUE(WriteSparseFile(path, 44 + int64_t{dataSize}, {{0, header}}));
+}
+
+const char* const kNeedsStereo = "the four-channel conversion takes stereo input only";
+const char* const kWidths = "only 16-bit and packed 24-bit samples can be converted";
+
+class InspectAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(InspectAnswers, AsTheSameCommandWithoutItWould) {
+    const AnswerCase& c = GetParam();
     TempDir dir;
     const std::string input = dir.File("in.wav");
-    MakeNoise(c.spec, input);
+    c.make(input);
 
-    const RunResult r = RunCli({"-n", input});
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(HasLine(r.out, " channel=" + std::to_string(c.spec.channels))) << r.out;
-    EXPECT_TRUE(HasLine(r.out, " nbit=" + std::to_string(c.spec.bits))) << r.out;
-    if (*c.logLine) {
-        EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
+    std::vector<std::string> args = c.options;
+    args.push_back(input);
+    std::vector<std::string> inspect = args;
+    inspect.insert(inspect.begin(), "-n");
+    const RunResult n = RunCli(inspect);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"})
+        << "inspecting wrote a file";
+    const RunResult convert = RunCli(args);
+
+    EXPECT_EQ(n.exitCode, c.exitCode) << n.out << n.err;
+    EXPECT_EQ(convert.exitCode, c.exitCode) << convert.err;
+    EXPECT_EQ(n.err, convert.err);
+    if (*c.reason) {
+        EXPECT_EQ(n.err, "s32conv-cli: " + dir.File(c.file) + ": " + c.reason + "\n");
+    } else {
+        EXPECT_EQ(n.err, "");
     }
-    const auto errors = ErrorLines(r.err);
-    ASSERT_EQ(errors.size(), 1u) << r.err;
-    EXPECT_NE(errors[0].find(input), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("not a stereo file"), std::string::npos) << errors[0];
+    ASSERT_FALSE(n.out.empty());
+    EXPECT_EQ(convert.out.substr(0, n.out.size()), n.out) << "-n's log is not (1)'s";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PeerFiles, InspectRefused,
-    ::testing::Values(RefusedCase{{Maker::Sox, 16, 1, 44100, 0.1},
-                                  "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
-                      RefusedCase{{Maker::Ffmpeg, 24, 1, 48000, 0.1},
-                                  "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
-                      RefusedCase{{Maker::Sox, 8, 2, 22050, 0.1}, ""},
-                      RefusedCase{{Maker::Ffmpeg, 8, 2, 22050, 0.1}, ""},
-                      // Already 32-bit: stereo, but not a sample size that the tool converts.
-                      RefusedCase{{Maker::Sox, 32, 2, 48000, 0.1}, ""}),
-    [](const auto& info) { return Describe(info.param.spec); });
+    Inputs, InspectAnswers,
+    ::testing::Values(
+        AnswerCase{"Mono16", Noise({Maker::Sox, 16, 1, 44100, 0.1}), {}, 0, ""},
+        AnswerCase{
+            "Mono16FourChannels", Noise({Maker::Sox, 16, 1, 44100, 0.1}), {"-4"}, 1, kNeedsStereo},
+        AnswerCase{"Mono24", Noise({Maker::Ffmpeg, 24, 1, 48000, 0.1}), {}, 0, ""},
+        AnswerCase{"Mono24FourChannels",
+                   Noise({Maker::Ffmpeg, 24, 1, 48000, 0.1}),
+                   {"-4"},
+                   1,
+                   kNeedsStereo},
+        AnswerCase{"Six16", Noise({Maker::Sox, 16, 6, 48000, 0.1}), {}, 0, ""},
+        AnswerCase{
+            "Six16FourChannels", Noise({Maker::Sox, 16, 6, 48000, 0.1}), {"-4"}, 1, kNeedsStereo},
+        AnswerCase{"Stereo16", Noise({Maker::Sox, 16, 2, 44100, 0.1}), {}, 0, ""},
+        AnswerCase{"Stereo16FourChannelsMonoSilent12",
+                   Noise({Maker::Sox, 16, 2, 44100, 0.1}),
+                   {"-4", "--ch34", "mono", "--zero-ch12", "-t", "1"},
+                   0,
+                   ""},
+        AnswerCase{
+            "Stereo24FourChannels", Noise({Maker::Ffmpeg, 24, 2, 96000, 0.1}), {"-4"}, 0, ""},
+        AnswerCase{"Stereo8", Noise({Maker::Sox, 8, 2, 22050, 0.1}), {}, 1, kWidths},
+        AnswerCase{
+            "Stereo8FourChannels", Noise({Maker::Sox, 8, 2, 22050, 0.1}), {"-4"}, 1, kWidths},
+        AnswerCase{"Stereo32", Noise({Maker::Sox, 32, 2, 48000, 0.1}), {}, 1, kWidths},
+        AnswerCase{"NoDataChunk",
+                   [](const std::string& path) { WriteFile(path, kit::WavWithoutDataChunk()); },
+                   {},
+                   1,
+                   "no data chunk found"},
+        // The output's size counts with --no-rf64, and -t makes it small enough.
+        AnswerCase{"PastFourGiBNoRf64",
+                   PastFourGiB,
+                   {"--no-rf64"},
+                   1,
+                   "would pass the 4 GiB that a WAV file can hold; -t converts the start",
+                   "in_32bit.wav"},
+        AnswerCase{"PastFourGiBNoRf64FirstSecond", PastFourGiB, {"--no-rf64", "-t", "1"}, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Inspect, QuietPrintsNothing) {
     TempDir dir;
@@ -234,27 +296,31 @@ TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageError,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-y", "-4"},
-                      std::vector<std::string>{"--bogus", "IN"},
-                      std::vector<std::string>{"-x", "IN"}, std::vector<std::string>{"IN", "-o"},
-                      std::vector<std::string>{"IN", "-t"},
-                      std::vector<std::string>{"-4", "--ch34", "sideways", "IN"},
-                      std::vector<std::string>{"IN", "-4", "--ch34"},
-                      std::vector<std::string>{"--ch34", "mono", "IN"},
-                      std::vector<std::string>{"--zero-ch12", "IN"},
-                      std::vector<std::string>{"-o", "x.wav", "IN", "IN"},
-                      std::vector<std::string>{"-o", "x.wav", "-d", ".", "IN"},
-                      std::vector<std::string>{"--out", "x.wav", "IN"},  // --output or -dir
-                      std::vector<std::string>{"--yes=1", "IN"},
-                      std::vector<std::string>{"-j", "0", "IN", "IN"},
-                      std::vector<std::string>{"-jfour", "IN", "IN"},
-                      std::vector<std::string>{"-", "-o", "x.wav", "-"},
-                      std::vector<std::string>{"-"},  // no name to make the output's from
-                      std::vector<std::string>{"-n", "-d", ".", "IN"},
-                      std::vector<std::string>{"-n", "-o", "x.wav", "IN"},
-                      std::vector<std::string>{"-n", "-4", "IN"},
-                      std::vector<std::string>{"-n", "--no-rf64", "IN"},
-                      std::vector<std::string>{"--no-rf64=yes", "IN"}));
+    ::testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"-y", "-4"},
+        std::vector<std::string>{"--bogus", "IN"}, std::vector<std::string>{"-x", "IN"},
+        std::vector<std::string>{"IN", "-o"}, std::vector<std::string>{"IN", "-t"},
+        std::vector<std::string>{"-4", "--ch34", "sideways", "IN"},
+        std::vector<std::string>{"IN", "-4", "--ch34"},
+        std::vector<std::string>{"--ch34", "mono", "IN"},
+        std::vector<std::string>{"--zero-ch12", "IN"},
+        std::vector<std::string>{"-o", "x.wav", "IN", "IN"},
+        std::vector<std::string>{"-o", "x.wav", "-d", ".", "IN"},
+        std::vector<std::string>{"--out", "x.wav", "IN"},  // --output or -dir
+        std::vector<std::string>{"--yes=1", "IN"}, std::vector<std::string>{"-j", "0", "IN", "IN"},
+        std::vector<std::string>{"-jfour", "IN", "IN"},
+        std::vector<std::string>{"-", "-o", "x.wav", "-"},
+        std::vector<std::string>{"-"},  // no name to make the output's from
+        std::vector<std::string>{"-n", "-d", ".", "IN"},
+        std::vector<std::string>{"-n", "-o", "x.wav", "IN"},
+        std::vector<std::string>{"-n", "-y", "IN"},
+        std::vector<std::string>{"-n", "-4", "-o", "x.wav", "IN"},
+        // Read before anything else: nothing is read when they are wrong.
+        std::vector<std::string>{"-t", "abc", "IN"}, std::vector<std::string>{"-t", "", "IN"},
+        std::vector<std::string>{"-t", "inf", "IN"}, std::vector<std::string>{"-t", "nan", "IN"},
+        std::vector<std::string>{"-t", "-inf", "-n", "IN"},
+        std::vector<std::string>{"-t", "1e99", "IN"},  // past a 32-bit float
+        std::vector<std::string>{"-d", "", "IN"}, std::vector<std::string>{"--no-rf64=yes", "IN"}));
 
 TEST(CommandLine, HelpNamesEveryOptionEveryModeAndAnExamplePerJob) {
     const RunResult r = RunCli({"--help"});

@@ -1,5 +1,6 @@
 // The length limit as -t sets it, and chunks that follow the sample data.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BadLimit : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(BadLimit, IsRefusedBeforeAnOutputExists) {
+TEST_P(BadLimit, IsAUsageErrorBeforeTheInputIsRead) {
     TempDir dir;
     const std::string input = dir.File("in.wav");
     MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
@@ -78,9 +79,12 @@ TEST_P(BadLimit, IsRefusedBeforeAnOutputExists) {
     args.insert(args.end(), {"-t", "abc", input});
 
     const RunResult r = RunCli(args);
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("'abc' is not a valid floating point value"), std::string::npos) << r.err;
-    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.err,
+                        "s32conv-cli: -t takes a number of seconds such as 30 or 2.5, "
+                        "not 'abc'"))
+        << r.err;
+    EXPECT_EQ(r.out, "") << "the input was read";
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
         names.push_back(e.path().filename());
@@ -90,6 +94,55 @@ TEST_P(BadLimit, IsRefusedBeforeAnOutputExists) {
 INSTANTIATE_TEST_SUITE_P(Conversions, BadLimit,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"-4"}));
+
+// A dot is the decimal point of -t in every locale, and so is the locale's own separator;
+// the log shows the number as the window does, in the locale's notation.
+struct LocaleCase {
+    const char* name;
+    const char* locale;
+    const char* seconds;
+    int exitCode;
+    const char* logged;  // the number in the log line; "" for a usage error
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitInLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LimitInLocale, ReadsADotAndTheLocalesSeparator) {
+    const LocaleCase& c = GetParam();
+    if (const locale_t probe = ::newlocale(LC_ALL_MASK, c.locale, nullptr))
+        ::freelocale(probe);
+    else
+        GTEST_SKIP() << c.locale << " is not installed (scripts/setup.sh generates it)";
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    MakeNoise({Maker::Sox, 16, 2, 44100, 4}, input);
+    RunOptions options;
+    options.environment = {std::string("LC_ALL=") + c.locale, std::string("LANG=") + c.locale};
+
+    const RunResult r = RunCli({"-t", c.seconds, "-o", output, input}, options);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    if (c.exitCode != 0) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists(output));
+        return;
+    }
+    EXPECT_TRUE(HasLine(r.out, std::string("先頭からの長さ　およそ") + c.logged)) << r.out;
+    // 2.5 seconds count as 2: 88200 frames end within the third block of 32768.
+    EXPECT_EQ(ReadFile(output).size(), 46u + 3 * 32768 * 2 * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LimitInLocale,
+    ::testing::Values(LocaleCase{"GermanDot", "de_DE.UTF-8", "2.5", 0, "2,5"},
+                      LocaleCase{"GermanComma", "de_DE.UTF-8", "2,5", 0, "2,5"},
+                      LocaleCase{"GermanExponent", "de_DE.UTF-8", "0.25e1", 0, "2,5"},
+                      LocaleCase{"CDot", "C.UTF-8", "2.5", 0, "2.5"},
+                      // The C locale's separator is the dot alone.
+                      LocaleCase{"CComma", "C.UTF-8", "2,5", 2, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- A chunk after the samples --------------------------------------------------------------
 

@@ -84,14 +84,7 @@ Bytes Stereo16Header(uint32_t dataSize) {
 }
 
 std::vector<RefusedRunCase> RefusedRuns() {
-    auto noise = [](const std::string& in) { MakeNoise({Maker::Sox, 16, 2, 44100, 1}, in); };
     return {
-        {"LimitNotANumber",
-         [=](const std::string& in) {
-             noise(in);
-             return std::vector<std::string>{"-t", "abc"};
-         },
-         "'abc' is not a valid floating point value"},
         {"NoDataChunk",
          [](const std::string& in) {
              WriteFile(in, kit::WavWithoutDataChunk());

@@ -74,7 +74,8 @@ std::vector<RefusalCase> Cases() {
              WriteFile(in, kit::PlainWav({.channels = 2, .bits = 8}, Bytes(16, 0x80)));
              return std::vector<std::string>{"-n", in};
          },
-         "not a stereo file of 16-bit or packed 24-bit samples", false, ""},
+         // -n gives the reason of the conversion it answers for.
+         "only 16-bit and packed 24-bit samples can be converted", false, ""},
         {"output in a missing folder",
          [](const TempDir& dir, const std::string& in) {
              WriteFile(in, Stereo16(10));

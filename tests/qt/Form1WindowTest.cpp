@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "form/Main1.h"
 #include "ModalWatcher.h"
 #include "TestKit.h"
+#include "form/Main1.h"
 #include "vcl/qt/QtWindowSystem.h"
 
 namespace {
@@ -255,6 +255,34 @@ TEST_F(Form1Window, TabStopsFollowTheTabOrder) {
         widget = widget->nextInFocusChain();
     } while (widget != start && chain.size() <= expected.size());
     EXPECT_EQ(chain, expected);
+}
+
+// The keyboard walks the tab order from the log, where the focus starts, over the controls
+// that take input now, and round again; Shift+Tab walks it back. Tab never goes into the log.
+TEST_F(Form1Window, TabAndShiftTabWalkTheTabOrderOutOfTheLog) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* memo = W<QPlainTextEdit>("Memo1");
+    ASSERT_EQ(QApplication::focusWidget(), memo) << "the focus does not start in the log";
+    QTest::keyClicks(memo, "ab");
+
+    // Button2 and Button4 are disabled at start, the progress bar takes no focus.
+    const std::vector<std::string> forward = {"Button1", "Button3", "ComboBox1", "CheckBox3",
+                                              "Button5", "Edit1",   "CheckBox1", "Memo1"};
+    for (const std::string& name : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), W(name)) << "Tab towards " << name;
+    }
+    for (auto name = forward.rbegin() + 1; name != forward.rend(); ++name) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), W(*name)) << "Shift+Tab towards " << *name;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    // The log stays editable, and took no tab on the way.
+    QTest::keyClicks(memo, "c");
+    EXPECT_EQ(memo->toPlainText(), QString("abc"));
+    EXPECT_EQ(form->Memo1->Lines->Lines(), std::vector<std::string>{"abc"});
 }
 
 TEST_F(Form1Window, ChoosingAWavFileLogsItsHeaderAndEnablesTheOutputButton) {

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The built window program on an X server of its own, driven as a user would: the warning
 # box comes first and is answered with Return, then the main window appears at its place and
-# size, and a click on "(4)終了" ends the program.
+# size, and a click on "(4)終了" ends the program. A second run is driven by the keyboard
+# alone: typing goes into the log, where the focus starts; Tab leaves it for "(1)", whose
+# file dialog Space opens; Shift+Tab goes back into the log; Tab, Tab and Space press
+# "(4)終了" (the disabled "(2)" is passed over). With SCREENSHOT, the screen before that last
+# Space is saved there (ImageMagick's import).
 #
-# usage: run_s32conv_xvfb.sh path/to/s32conv
+# usage: run_s32conv_xvfb.sh path/to/s32conv [SCREENSHOT.png]
 set -u
 
-binary=${1:?usage: run_s32conv_xvfb.sh path/to/s32conv}
+binary=${1:?usage: run_s32conv_xvfb.sh path/to/s32conv [SCREENSHOT.png]}
+screenshot=${2:-}
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
@@ -56,32 +61,63 @@ display=$(wait_for 100 cat "$work/display") || fail "Xvfb did not start: $(cat "
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-"$binary" >"$work/app.log" 2>&1 &
-app_pid=$!
+# Starts the program, answers the warning and sets `main` to the main window.
+start_program() {
+    "$binary" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    local warning
+    warning=$(wait_for 150 find_window '^ご注意$') || fail "no warning box"
+    # The main window must not be there before the warning is answered.
+    if [[ -n $(find_window '4chに変換$') ]]; then fail "main window shown before the warning"; fi
+    # There is no window manager: give the box the focus directly and press its default button.
+    xdotool windowfocus --sync "$warning" key Return
+    main=$(wait_for 150 find_window '^ S24_3LE\(3バイト\) から S32_LE\(4バイト\)4chに変換$') ||
+        fail "no main window after the warning"
+    if [[ -n $(find_window '^ご注意$') ]]; then fail "warning box still open"; fi
+}
 
-warning=$(wait_for 150 find_window '^ご注意$') || fail "no warning box"
-# The main window must not be there before the warning is answered.
-if [[ -n $(find_window '4chに変換$') ]]; then fail "main window shown before the warning"; fi
-# There is no window manager: give the box the focus directly and press its default button.
-xdotool windowfocus --sync "$warning" key Return
+# Waits for the program to end by itself, and checks that it ended well.
+expect_exit() {
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end after $1"; fi
+    wait "$app_pid"
+    local status=$?
+    app_pid=
+    [[ $status -eq 0 ]] || fail "the program ended with status $status"
+}
 
-main=$(wait_for 150 find_window '^ S24_3LE\(3バイト\) から S32_LE\(4バイト\)4chに変換$') ||
-    fail "no main window after the warning"
+start_program
 geometry=$(xdotool getwindowgeometry "$main")
 grep -q 'Position: 157,105' <<<"$geometry" || fail "main window not at 157,105: $geometry"
 grep -q 'Geometry: 475x322' <<<"$geometry" || fail "main window not 475x322: $geometry"
-if [[ -n $(find_window '^ご注意$') ]]; then fail "warning box still open"; fi
-
 # "(4)終了" is 129x25 at 16,104 within the window: click its middle.
 xdotool mousemove --window "$main" 80 116 click 1
+expect_exit "a click on (4)終了"
 
-for ((i = 0; i < 100; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || break
+start_program
+xdotool windowfocus --sync "$main"
+xdotool type --delay 20 'abc'
+xdotool key Tab space
+dialog=$(wait_for 100 find_window '^Open a wav file$') || fail "Tab, Space did not press (1)"
+xdotool windowfocus --sync "$dialog" key Escape
+for ((i = 0; i < 50; i++)); do
+    [[ -z $(find_window '^Open a wav file$') ]] && break
     sleep 0.1
 done
-if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end after (4)終了"; fi
-wait "$app_pid"
-status=$?
-app_pid=
-[[ $status -eq 0 ]] || fail "the program ended with status $status"
+[[ -z $(find_window '^Open a wav file$') ]] || fail "the file dialog stayed open after Escape"
+xdotool windowfocus --sync "$main"
+xdotool key shift+Tab
+xdotool type --delay 20 'd'
+xdotool key Tab Tab
+sleep 0.3
+if [[ -n $screenshot ]] && command -v import >/dev/null; then
+    import -display "$DISPLAY" -window root "$screenshot" || fail "no screenshot"
+fi
+# The program must still run: a Tab that went into the log pressed nothing.
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended before (4)終了 was pressed"
+xdotool key space
+expect_exit "Tab, Tab, Space from the log towards (4)終了"
 echo "PASS"

@@ -318,6 +318,9 @@ void QtWindowSystem::BuildControl(FormWindow& window, TControl& control) {
         auto* memo = static_cast<TMemo*>(&control);
         auto* text = new QPlainTextEdit(&window);
         text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Tab and Shift+Tab move the focus on, as the form platform's memo does: the log
+        // stands first in the tab order, and a keyboard user must be able to leave it.
+        text->setTabChangesFocus(true);
         text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         text->setPlainText(JoinLines(*memo->Lines));
