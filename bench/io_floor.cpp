@@ -1,7 +1,8 @@
-// The I/O floor of a conversion: reads the input in blocks of READ bytes and writes WRITE
-// bytes per block to the output, with no work in between, so the output has the size a
-// conversion would give. With "rewrite", each block is followed by the conversion's header
-// update as well: one pwrite of 42 bytes at offset 4.
+// The I/O floor of a conversion: writes a 46-byte header, then reads the input in blocks of
+// READ bytes and writes WRITE bytes per block to the output, with no work in between, so
+// the output has the size of a conversion's and its blocks stand at the same offsets. With
+// "rewrite", each block is followed by the conversion's header update as well: one pwrite
+// of 42 bytes at offset 4. One step after another, on one thread.
 // Usage: io_floor INPUT OUTPUT READ WRITE [rewrite]
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     // Page-aligned, as the conversion's own buffer: the kernel copies faster then.
     const std::unique_ptr<char, decltype(&std::free)> buffer(
         static_cast<char*>(std::aligned_alloc(4096, (writeSize + 4095) / 4096 * 4096)), &std::free);
+    if (::write(out, header, sizeof header) != static_cast<ssize_t>(sizeof header)) return 1;
     for (;;) {
         const ssize_t got = ::read(in, buffer.get(), readSize);
         if (got <= 0) break;

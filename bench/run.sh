@@ -7,7 +7,7 @@
 # sox's samples for the same job before its time counts. Prints the median wall times, the
 # ratios, the system calls per block and the peak memory.
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
-# Then a batch (BATCH_FILES ten-second files with -j 1 and -j 8 against a shell loop of sox
+# Then a batch (BATCH_FILES ten-second files with -j 1, 2, 4 and 8 against a shell loop of sox
 # over the same files) and a pipe (-o - into cat against the file output), interleaved too.
 # Environment: RUNS (default 7), MINUTES (default 10), BATCH_FILES (default 40).
 set -euo pipefail
@@ -138,7 +138,7 @@ check_batch() {
   done
 }
 for run in $(seq "$runs"); do
-  for jobs_at_once in 1 8; do
+  for jobs_at_once in 1 2 4 8; do
     rm -f "$batch"/ours/*
     timed "batch$jobs_at_once" "$cli" -q -y -j "$jobs_at_once" -d "$batch/ours" "${batch_inputs[@]}"
     [ "$run" -eq 1 ] && check_batch "-j $jobs_at_once"
@@ -157,8 +157,12 @@ for run in $(seq "$runs"); do
 done
 echo
 echo "batch: $batch_files ten-second files (48 kHz, 24-bit stereo), median of $runs runs"
-printf '%-28s %8.3f s\n' "s32conv-cli -j 1 -d" "$(median batch1)" "s32conv-cli -j 8 -d" \
-  "$(median batch8)" "sox, a shell loop" "$(median soxloop)" "sox, xargs -P 8" "$(median soxpar)"
+for jobs_at_once in 1 2 4 8; do
+  printf '%-28s %8.3f s  (-j 1 / -j %d: %sx)\n' "s32conv-cli -j $jobs_at_once -d" \
+    "$(median "batch$jobs_at_once")" "$jobs_at_once" \
+    "$(ratio "$(median batch1)" "$(median "batch$jobs_at_once")")"
+done
+printf '%-28s %8.3f s\n' "sox, a shell loop" "$(median soxloop)" "sox, xargs -P 8" "$(median soxpar)"
 echo "    -j 1 / sox loop: $(ratio "$(median batch1)" "$(median soxloop)")x;" \
      "-j 8 / sox loop: $(ratio "$(median batch8)" "$(median soxloop)")x;" \
      "-j 8 / -j 1: $(ratio "$(median batch8)" "$(median batch1)")x;" \
@@ -167,12 +171,12 @@ echo "pipe: $minutes min to standard output through cat: $(median pipe) s; to a 
      "$(median file) s; pipe / file: $(ratio "$(median pipe)" "$(median file)")x"
 echo
 
-# System calls per block, counted by strace over a whole conversion.
+# System calls per block, counted by strace over a whole conversion (every thread).
 if command -v strace >/dev/null; then
   blocks=$(( ($(stat -c %s "$in") - 44 + 196607) / 196608 ))
   for opts in "" "-4"; do
     # shellcheck disable=SC2086
-    strace -c -o "$work/strace.txt" "$cli" -q -y $opts -o "$work/out.wav" "$in"
+    strace -f -c -o "$work/strace.txt" "$cli" -q -y $opts -o "$work/out.wav" "$in"
     calls=$(awk '$NF ~ /^(read|pread64|write|pwrite64|lseek)$/ { n += $(NF-1 - ($(NF-1) !~ /^[0-9]+$/)) } END { print n }' "$work/strace.txt")
     echo "system calls per block (${opts:-same channels}): $(ratio "$calls" "$blocks")" \
          "($calls reads, writes and seeks for $blocks blocks)"
