@@ -12,8 +12,9 @@
 
 namespace {
 
-// Three buffers: one being written, one read ahead, one being read.
-constexpr int kRingBuffers = 3;
+// Four buffers: one being written and up to three read ahead, so that a write that takes
+// longer than usual (the page cache making room, say) does not stall the reading side.
+constexpr int kRingBuffers = 4;
 
 // Blocks every signal that is not raised by the thread's own fault for as long as it lives,
 // so that a new thread inherits that mask: a signal to the process then goes to the

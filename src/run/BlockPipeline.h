@@ -62,7 +62,7 @@ private:
 bool SeveralCpus();
 
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and
-// two more of its size). std::nullopt, before anything was read, when the buffers or the
+// three more of its size). std::nullopt, before anything was read, when the buffers or the
 // thread cannot be had: the caller runs the blocks itself.
 std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
                                        const WorkBuffer& first);
