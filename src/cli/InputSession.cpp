@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <csignal>
 #include <exception>
 
 #include "Signals.h"
@@ -11,51 +11,47 @@
 #include "vcl/Windows.h"
 #include "wav/StreamSource.h"
 
-namespace {
-
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    return text;
-}
-
-}  // namespace
-
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
                            bool startupWarning, OutputClaimant claimant)
     : options_(options),
       input_(std::move(input)),
+      claimant_(claimant),
       console_(console),
-      startupWarning_(startupWarning),
-      claimant_(claimant) {
+      report_(console, InputIsStream() ? "standard input" : input_, options.OutputToStdout(),
+              startupWarning) {
     // The form is created on, and keeps, this session's window system; sessions on other
     // threads have theirs.
     vcl::Application->SetWindowSystem(&windows_);
     windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
-    windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { Report(box); };
+    windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { report_.Box(box); };
     windows_.OnLogLine = [this](const std::string& line) { console_.Log(line); };
-    windows_.OnProgress = [this](int percent) { ShowProgress(percent); };
+    windows_.OnProgress = [this](int percent) { report_.Progress(*form_, percent); };
     TForm1* form = nullptr;
     vcl::Application->CreateForm(form);
     form_.reset(form);
     windows_.Attach(*form_);
-    form_->stopRequest = cli_signals::StopRequest();
+    SetCommandLineAdditions();
+}
+
+void InputSession::SetCommandLineAdditions() {
+    CommandLineAdditions& additions = form_->commandLine;
+    additions.stopRequest = cli_signals::StopRequest();
     // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
-    form_->readAhead = !(options.jobs > 1 && options.inputs.size() > 1);
-    form_->allowRf64 = !options.noRf64;
+    additions.readAhead = !(options_.jobs > 1 && options_.inputs.size() > 1);
+    additions.allowRf64 = !options_.noRf64;
+    // -y never deletes an existing output at (2): it is replaced as the new one takes its
+    // name, and stays as it is when the run fails before.
+    additions.replaceWhenNamed = true;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
     // else changes when it is no pipe, or the system keeps it smaller.
     constexpr int kPipeBytes = 1 << 20;
     if (InputIsStream()) {
-        auto stream = std::make_shared<wav::StreamSource>(0);
-        // A stop ends a read that waits for a writer who has stalled.
-        stream->SetStopRequest(form_->stopRequest);
-        form_->inputStream = std::move(stream);
+        additions.inputStream = std::make_shared<wav::StreamSource>(0);
         (void)::fcntl(0, F_SETPIPE_SZ, kPipeBytes);
     }
-    if (options.OutputToStdout()) {
-        form_->outputStreamFd = 1;
+    if (options_.OutputToStdout()) {
+        additions.outputStreamFd = 1;
         (void)::fcntl(1, F_SETPIPE_SZ, kPipeBytes);
     }
 }
@@ -65,8 +61,6 @@ InputSession::~InputSession() {
     // The thread's window system was this session's: the next session sets its own.
     vcl::Application->SetWindowSystem(nullptr);
 }
-
-std::string InputSession::InputName() const { return InputIsStream() ? "standard input" : input_; }
 
 InputResult InputSession::Run() {
     const InputResult result = TakeSteps();
@@ -78,12 +72,9 @@ InputResult InputSession::Run() {
 InputResult InputSession::TakeSteps() {
     if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
     if (options_.OutputToStdout() && ::isatty(1)) {
-        output_ = "standard output";  // binary on a screen helps no one: nothing is read
+        report_.NameOutput("standard output");  // binary on a screen helps no one: nothing is read
         return Refuse({Outcome::OutputIsTerminal});
     }
-    // -y never deletes an existing output at (2): it is replaced as the new one takes its
-    // name, and stays as it is when the run fails before.
-    form_->replaceWhenNamed = true;
     // -o FILE names exactly FILE: the save dialog adds no extension.
     form_->SaveDialog1->DefaultExt.clear();
     // (1)
@@ -112,7 +103,7 @@ InputResult InputSession::TakeSteps() {
     // header reader found no fmt chunk in is refused for that, as its conversion would be.
     if (options_.mode == CliOptions::Mode::Inspect) {
         if (preflight.Ok()) return {Verdict::Converted};
-        output_ = WantedOutput();  // a refusal that concerns the output names it
+        report_.NameOutput(WantedOutput());  // a refusal that concerns the output names it
         return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
     }
     if (!preflight.Ok()) {
@@ -122,8 +113,7 @@ InputResult InputSession::TakeSteps() {
     }
 
     if (const std::optional<size_t> earlier = ClaimOutput()) {
-        console_.Say(Reason({Outcome::OutputClaimed}, InputName(), output_) + ": " +
-                     options_.inputs[*earlier]);
+        report_.OutputClaimed(options_.inputs[*earlier]);
         return {RowOf(Outcome::OutputClaimed).verdict};
     }
     const StepResult output = ChooseOutput();
@@ -135,9 +125,10 @@ InputResult InputSession::TakeSteps() {
 
 std::optional<size_t> InputSession::ClaimOutput() {
     if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
-    output_ = WantedOutput();
+    const std::string wanted = WantedOutput();
+    report_.NameOutput(wanted);
     // A folder that cannot be looked at takes no file: the output step says why.
-    const std::optional<NamePlace> place = PlaceOfName(output_);
+    const std::optional<NamePlace> place = PlaceOfName(wanted);
     if (!place) return std::nullopt;
     return claimant_.claims->Claim(claimant_.index, *place);
 }
@@ -155,8 +146,6 @@ void InputSession::SetConversionControls() {
     }
 }
 
-std::string InputSession::DefaultOutput() const { return defaultOutput_; }
-
 std::string InputSession::WantedOutput() const {
     if (options_.outputDir) return OutputNameInFolder(*options_.outputDir, defaultOutput_);
     return options_.output.value_or(defaultOutput_);
@@ -164,17 +153,17 @@ std::string InputSession::WantedOutput() const {
 
 StepResult InputSession::ChooseOutput() {
     if (options_.OutputToStdout()) {
-        output_ = "standard output";  // in place of (2)
+        report_.NameOutput("standard output");  // in place of (2)
         return {Outcome::Done};
     }
     const std::string wanted = WantedOutput();
-    output_ = wanted;
+    report_.NameOutput(wanted);
     if (form_->Button2->Enabled()) {
         windows_.QueueDialog(wanted);
         windows_.Click(*form_->Button2);
     } else if (options_.fourChannel) {
         return {Outcome::FourChannelNeedsStereo};
-    } else if (wanted == DefaultOutput()) {
+    } else if (wanted == defaultOutput_) {
         // (3b) writes under the name (1) proposed, without (2): the command line's default
         // stands in for the window's.
         form_->SaveDialog1->SetFileName(wanted);
@@ -218,7 +207,7 @@ bool InputSession::PressConversion() {
 
 InputResult InputSession::Convert() {
     if (const int signal = cli_signals::Received()) {
-        console_.Say(InputName() + ": stopped before the conversion began");
+        report_.StoppedBeforeConversion();
         return {Verdict::Failed, signal};
     }
     console_.StartProgress(claimant_.index + 1, options_.inputs.size());
@@ -226,75 +215,20 @@ InputResult InputSession::Convert() {
     const StepResult step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
     if (step.outcome != Outcome::Converted) return Refuse(step);
-    Warn();
+    report_.Warnings(*form_);
     // A stop that came during the last block, or while a pipe's writer was being stopped
     // too: the run ended anyway, but it was asked to stop.
     if (cli_signals::Received() != 0) return Interrupted();
     return {Verdict::Converted};
 }
 
-void InputSession::Warn() {
-    const ConversionStats& run = form_->lastRun;
-    const std::string converted = Seconds(run.SecondsWritten()) + " seconds converted";
-    // Only when the run went to the file's end: a length limit may have stopped it before.
-    if (run.claimedBytes > run.availableBytes && run.availableBytes >= 0 &&
-        run.plannedBytes >= run.availableBytes)
-        console_.Say(InputName() + ": warning: the data chunk claims " +
-                     Seconds(InputSeconds(run.claimedBytes)) + " seconds, the file holds " +
-                     Seconds(InputSeconds(run.availableBytes)) + " seconds; " + converted);
-    if (run.inputEndedEarly && run.claimedBytes >= 0)
-        console_.Say(InputName() + ": warning: the input ended before its data chunk did; " +
-                     converted);
-    // A header on a pipe cannot be corrected afterwards.
-    if (options_.OutputToStdout() && run.framesWritten != PlannedFrames())
-        console_.Say("standard output: warning: the header promises " +
-                     Seconds(InputSeconds(run.plannedBytes)) + " seconds, " + converted +
-                     ": the input's true length differs from what its header promised");
-}
-
-void InputSession::ShowProgress(int percent) {
-    // The run's statistics are up to date after every block, when the bar moves.
-    const ConversionStats& run = form_->lastRun;
-    ProgressFacts facts;
-    facts.percent = percent;
-    facts.doneSeconds = InputSeconds(run.bytesRead);
-    // A stream that names no length is planned to the end of what RIFF holds: no total.
-    if (run.availableBytes >= 0 || run.claimedBytes >= 0)
-        facts.totalSeconds = InputSeconds(run.plannedBytes);
-    console_.Progress(facts);
-}
-
-double InputSession::InputSeconds(int64_t bytes) const {
-    const int frameBytes = form_->nblock;
-    return frameBytes > 0 && form_->freq > 0 ? static_cast<double>(bytes / frameBytes) / form_->freq
-                                             : 0;
-}
-
-int64_t InputSession::PlannedFrames() const {
-    return form_->nblock > 0 ? form_->lastRun.plannedBytes / form_->nblock : 0;
-}
-
 InputResult InputSession::Interrupted() {
-    const ConversionStats& run = form_->lastRun;
+    report_.Interrupted(*form_);
     const int signal = cli_signals::Received();
-    std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
-                       " seconds were converted; ";
-    line += options_.OutputToStdout()
-                ? "its header promised " + Seconds(InputSeconds(run.plannedBytes))
-                : std::string("the output is a valid WAV file of them");
-    console_.Say(line);
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }
 
 InputResult InputSession::Refuse(const StepResult& step) {
-    console_.Say(Reason(step, InputName(), output_));
+    report_.Refusal(step);
     return {RowOf(step.outcome).verdict};
-}
-
-void InputSession::Report(const vcl::ScriptedWindowSystem::Box& box) {
-    if (box.error)
-        console_.Say(box.text);
-    else if (box.flags != vcl::MB_YESNO && !console_.Quiet() &&
-             (startupWarning_ || box.text != kStartupWarningText))
-        console_.Say(box.caption + ": " + box.text);
 }

@@ -3,15 +3,13 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "form/CommandLineAdditions.h"
 #include "run/Outcome.h"
 #include "run/RunBlocks.h"
 #include "run/RunPlan.h"
@@ -86,29 +84,8 @@ public:
     StepResult lastStep;
     ConversionStats lastRun;
 
-    // For the command line: when set, (1) and the conversions read the input from this
-    // source (standard input, say) instead of opening OpenDialog1's file.
-    std::shared_ptr<wav::ByteSource> inputStream;
-    // When >= 0, the conversions write the output to this descriptor (standard output,
-    // say): the header once, with the sizes the run plans to write, and no rewrite.
-    int outputStreamFd = -1;
-    // When set, Yes to (2)'s question about an existing file agrees to its replacement
-    // without deleting it, and enables (3): the conversion asks again and replaces the file
-    // only as the new one, its header complete, takes the name, so that a run that fails
-    // before keeps it. The window deletes the file at (2); the command line sets this.
-    bool replaceWhenNamed = false;
-    // Whether a conversion may read the next block on a second thread while it writes: off
-    // for a job that runs beside others, which use the other CPUs already.
-    bool readAhead = true;
-    // When false, a conversion whose output would pass what the 32-bit sizes of RIFF can
-    // describe is refused (for players that read RIFF only) instead of written as RF64.
-    bool allowRf64 = true;
-    // When it points at a non-zero value, a conversion ends after the block in progress.
-    // Atomic: a signal handler on another thread sets it.
-    const std::atomic<int>* stopRequest = nullptr;
-    // Runs just before a new output takes its name: tests make the races a run can meet
-    // (a link to the input, a second file, another run) happen there.
-    std::function<void()> beforeOutputNamed;
+    // What the command line adds; the window leaves it as it is.
+    CommandLineAdditions commandLine;
 
     StepResult ReadWavHeader(int keepOpen);
     StepResult ConvertToS32();
@@ -134,17 +111,21 @@ private:
     SampleFormat Format() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
     int64_t LimitFrames(float& seconds) const;
-    PastRiff PastRiffChoice() const { return allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse; }
+    PastRiff PastRiffChoice() const {
+        return commandLine.allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse;
+    }
     StepResult RunConversion(const ConversionKind& kind);
-    // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
+    // The output of the run: the command line's output stream, or the file CreateOutput makes.
     StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
     // Creates the output under SaveDialog1's name as the name's judgement allows: asks
     // before replacing a file.
     StepResult CreateOutput(OutputFile& file, const RunPlan& plan);
+    // The question about replacing an existing output file; true for Yes.
+    bool AskToReplace();
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     StepResult Report(StepResult result);
 
-    // The input of the header read and the run: the opened file, or inputStream.
+    // The input of the header read and the run: the opened file, or the command line's stream.
     std::shared_ptr<wav::ByteSource> inputSource_;
 };
 

@@ -18,11 +18,6 @@ namespace {
 // How many times a file that took the output name after the question is asked about.
 constexpr int kPlaceTries = 3;
 
-bool AskToReplace() {
-    return vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption,
-                                        vcl::MB_YESNO) == vcl::IDYES;
-}
-
 }  // namespace
 
 StreamFacts TForm1::Facts() const {
@@ -36,7 +31,7 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     float seconds = limitSeconds;
     const int64_t frameLimit = LimitFrames(seconds);
     int64_t available = kUnknownLength;
-    if (!inputStream) {
+    if (!commandLine.inputStream) {
         struct stat info {};
         if (::stat(OpenDialog1->FileName().c_str(), &info) != 0)
             return {Outcome::HeaderNotOpened, errno};
@@ -47,7 +42,7 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
             PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
         !refused.Ok())
         return refused;
-    if (outputStreamFd >= 0 || inputStream) return {};
+    if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
     // Of what the output step judges, only the input under the name refuses the run itself.
     const OutputNameJudgement judged =
         JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
@@ -85,19 +80,20 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.read_size0));
     RunHooks hooks;
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
-    hooks.stopRequest = stopRequest;
+    hooks.stopRequest = commandLine.stopRequest;
     hooks.stats = &lastRun;
-    hooks.readAhead = readAhead && !inputStream;
+    hooks.readAhead = commandLine.readAhead && !commandLine.inputStream;
     const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     output.reset();
     return end(ended);
 }
 
 StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
-    if (outputStreamFd >= 0) {
+    if (commandLine.outputStreamFd >= 0) {
         // A pipe cannot be rewritten: the header states what the run plans to write.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
-        auto stream = std::make_unique<OutputStream>(outputStreamFd, stopRequest);
+        auto stream =
+            std::make_unique<OutputStream>(commandLine.outputStreamFd, commandLine.stopRequest);
         const StepResult begun = stream->Begin(*plan.layout, plan.format, planned,
                                                planned / (4 * plan.format.outChannels));
         if (!begun.Ok()) return begun;
@@ -127,7 +123,7 @@ StepResult TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     if (const StepResult created = file.Create(name, *plan.layout, plan.format); !created.Ok())
         return created;
     for (int tries = 1;; ++tries) {
-        if (beforeOutputNamed) beforeOutputNamed();
+        if (commandLine.beforeOutputNamed) commandLine.beforeOutputNamed();
         const StepResult placed = file.Place(agreed, input);
         if (placed.outcome != Outcome::OutputAppeared || tries == kPlaceTries) return placed;
         // A file took the name after the question: it gets a question of its own.

@@ -23,9 +23,11 @@ void TForm1::ResetStreamFields() {
 }
 
 StepResult TForm1::ReadWavHeader(int keepOpen) {
-    if (inputStream) {
+    if (commandLine.inputStream) {
         inFd = -1;  // the stream's descriptor is not the form's to close
-        inputSource_ = inputStream;
+        inputSource_ = commandLine.inputStream;
+        // A stop ends a read that waits for a writer who has stalled.
+        inputSource_->SetStopRequest(commandLine.stopRequest);
     } else {
         const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
         inFd = opened.fd;

@@ -318,7 +318,7 @@ TEST_F(ConversionTest,
     ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
     // Its data size field says 0: everything to the end counts.
     ChooseInput(big);
-    form->allowRf64 = false;
+    form->commandLine.allowRf64 = false;
     ChooseOutput(Path("big4.wav"));
     MarkLog();
     Convert(true);
@@ -343,7 +343,7 @@ TEST_F(ConversionTest, TheWindowWritesAnOutputBeyondTheSizeFieldsAsRf64) {
     ChooseInput(big);
     ChooseOutput(Path("big4.wav"));
     static std::atomic<int> stop = SIGINT;
-    form->stopRequest = &stop;
+    form->commandLine.stopRequest = &stop;
     MarkLog();
     Convert(true);
     EXPECT_EQ(form->lastStep.outcome, Outcome::Interrupted);
@@ -378,7 +378,7 @@ TEST_F(ConversionTest, ALimitPast2To31FramesIsPlannedInFull) {
     form->CheckBox1->SetChecked(true);
     form->Edit1->SetText("44740");
     static std::atomic<int> stop = SIGINT;
-    form->stopRequest = &stop;
+    form->commandLine.stopRequest = &stop;
     windows.Click(*form->Button5);
     EXPECT_EQ(form->limitFrames, INT32_MAX) << "the 32-bit field holds what it can";
     EXPECT_EQ(form->limitFrames64, 2147520000);

@@ -1,0 +1,90 @@
+#include "SessionReport.h"
+
+#include <cstdio>
+
+#include "Reasons.h"
+#include "vcl/Windows.h"
+
+namespace {
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+// The duration of `bytes` of `form`'s input, as its header describes the frames.
+double InputSeconds(const TForm1& form, int64_t bytes) {
+    const int frameBytes = form.nblock;
+    return frameBytes > 0 && form.freq > 0 ? static_cast<double>(bytes / frameBytes) / form.freq
+                                           : 0;
+}
+
+int64_t PlannedFrames(const TForm1& form) {
+    return form.nblock > 0 ? form.lastRun.plannedBytes / form.nblock : 0;
+}
+
+}  // namespace
+
+SessionReport::SessionReport(Console& console, std::string input, bool outputToStdout,
+                             bool startupWarning)
+    : console_(console),
+      input_(std::move(input)),
+      outputToStdout_(outputToStdout),
+      startupWarning_(startupWarning) {}
+
+void SessionReport::Refusal(const StepResult& step) { console_.Say(Reason(step, input_, output_)); }
+
+void SessionReport::OutputClaimed(const std::string& earlierInput) {
+    console_.Say(Reason({Outcome::OutputClaimed}, input_, output_) + ": " + earlierInput);
+}
+
+void SessionReport::StoppedBeforeConversion() {
+    console_.Say(input_ + ": stopped before the conversion began");
+}
+
+void SessionReport::Box(const vcl::ScriptedWindowSystem::Box& box) {
+    if (box.error)
+        console_.Say(box.text);
+    else if (box.flags != vcl::MB_YESNO && !console_.Quiet() &&
+             (startupWarning_ || box.text != kStartupWarningText))
+        console_.Say(box.caption + ": " + box.text);
+}
+
+void SessionReport::Progress(const TForm1& form, int percent) {
+    const ConversionStats& run = form.lastRun;
+    ProgressFacts facts;
+    facts.percent = percent;
+    facts.doneSeconds = InputSeconds(form, run.bytesRead);
+    // A stream that names no length is planned to the end of what RIFF holds: no total.
+    if (run.availableBytes >= 0 || run.claimedBytes >= 0)
+        facts.totalSeconds = InputSeconds(form, run.plannedBytes);
+    console_.Progress(facts);
+}
+
+void SessionReport::Warnings(const TForm1& form) {
+    const ConversionStats& run = form.lastRun;
+    const std::string converted = Seconds(run.SecondsWritten()) + " seconds converted";
+    // Only when the run went to the file's end: a length limit may have stopped it before.
+    if (run.claimedBytes > run.availableBytes && run.availableBytes >= 0 &&
+        run.plannedBytes >= run.availableBytes)
+        console_.Say(input_ + ": warning: the data chunk claims " +
+                     Seconds(InputSeconds(form, run.claimedBytes)) + " seconds, the file holds " +
+                     Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
+    if (run.inputEndedEarly && run.claimedBytes >= 0)
+        console_.Say(input_ + ": warning: the input ended before its data chunk did; " + converted);
+    // A header on a pipe cannot be corrected afterwards.
+    if (outputToStdout_ && run.framesWritten != PlannedFrames(form))
+        console_.Say("standard output: warning: the header promises " +
+                     Seconds(InputSeconds(form, run.plannedBytes)) + " seconds, " + converted +
+                     ": the input's true length differs from what its header promised");
+}
+
+void SessionReport::Interrupted(const TForm1& form) {
+    const ConversionStats& run = form.lastRun;
+    std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
+                       " seconds were converted; ";
+    line += outputToStdout_ ? "its header promised " + Seconds(InputSeconds(form, run.plannedBytes))
+                            : std::string("the output is a valid WAV file of them");
+    console_.Say(line);
+}
