@@ -63,13 +63,6 @@ InputSession::~InputSession() {
 }
 
 InputResult InputSession::Run() {
-    const InputResult result = TakeSteps();
-    // Later inputs wait for this one's claim: whatever it came to, it claims nothing more.
-    if (claimant_.claims) claimant_.claims->Settle(claimant_.index);
-    return result;
-}
-
-InputResult InputSession::TakeSteps() {
     if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
     if (options_.OutputToStdout() && ::isatty(1)) {
         report_.NameOutput("standard output");  // binary on a screen helps no one: nothing is read

@@ -31,10 +31,11 @@ public:
     InputSession(const InputSession&) = delete;
     InputSession& operator=(const InputSession&) = delete;
 
+    // Takes the steps. The batch settles this input's claim afterwards, whatever the
+    // steps came to.
     InputResult Run();
 
 private:
-    InputResult TakeSteps();
     // Claims the output for this input; the earlier input that holds it, if any.
     std::optional<size_t> ClaimOutput();
     void SetConversionControls();

@@ -59,12 +59,12 @@ public:
     explicit TForm1(TComponent* Owner);
 
     FILE* testFile = nullptr;
-    int32_t fileSize = 0;
+    int32_t fileSize = 0;  // kept as the form has it: (1) sets it, no step reads it
     int32_t freq = 0;
     int16_t nblock = 0;
     int16_t nbit = 0;
     int16_t channel = 0;
-    uint32_t navg = 0;
+    uint32_t navg = 0;  // kept as the form has it: the header read sets it, no step reads it
     uint8_t fmtRecord[20] = {};
     uint32_t dataSize = 0;
     int inFd = 0;
