@@ -37,7 +37,7 @@ void InputSession::SetCommandLineAdditions() {
     CommandLineAdditions& additions = form_->commandLine;
     additions.stopRequest = cli_signals::StopRequest();
     // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
-    additions.readAhead = !(options_.jobs > 1 && options_.inputs.size() > 1);
+    additions.readAhead = !options_.JobsAtOnce();
     additions.allowRf64 = !options_.noRf64;
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
     // name, and stays as it is when the run fails before.
