@@ -178,15 +178,14 @@ StepResult InputSession::ShowConversionRefusal(const StepResult& preflight) {
     const StepResult output = ChooseOutput();
     if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
         return preflight;  // (2) said it, if it could
-    const vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
-    if (!convert.Enabled() || !PressConversion()) return preflight;
+    if (!ConversionButton().Enabled() || !PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
     const StepResult refused = form_->lastStep;
     return refused.Ok() ? preflight : refused;
 }
 
 bool InputSession::PressConversion() {
-    vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
+    vcl::TButton& convert = ConversionButton();
     if (convert.Enabled() || !options_.OutputToStdout()) return windows_.Click(convert);
     // Standard output stands in for (2), which would have enabled (3).
     try {
@@ -196,6 +195,10 @@ bool InputSession::PressConversion() {
         vcl::Application->ShowException(error);
         return false;
     }
+}
+
+vcl::TButton& InputSession::ConversionButton() {
+    return options_.fourChannel ? *form_->Button4 : *form_->Button5;  // (3) or (3b)
 }
 
 InputResult InputSession::Convert() {

@@ -44,6 +44,8 @@ private:
     InputResult Convert();
     // Takes the steps that show a refusal in the log; returns the refusal to report.
     StepResult ShowConversionRefusal(const StepResult& preflight);
+    // The button of the conversion the options choose.
+    vcl::TButton& ConversionButton();
     bool PressConversion();
     InputResult Interrupted();
 
