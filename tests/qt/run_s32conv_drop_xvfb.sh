@@ -62,7 +62,8 @@ drag_to() {
         xdotool mousemove --sync $((960 + (x - 960) * step / 8)) $((630 + (y - 630) * step / 8))
         sleep 0.05
     done
-    sleep 0.2
+    # The target's answer to the last move must be back before the button goes up.
+    sleep 0.5
     xdotool mouseup 1
     for ((i = 0; i < 50; i++)); do
         kill -0 "$source_pid" 2>/dev/null || break
