@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,8 @@ void ExpectSameState(const Form1State& expected, const Form1State& actual) {
     EXPECT_EQ(actual.progress, expected.progress);
 }
 
-QMimeData* UriList(const QList<QUrl>& urls) {
-    auto* data = new QMimeData;
+std::unique_ptr<QMimeData> UriList(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
     return data;
 }
@@ -146,7 +147,7 @@ TEST(Form1Drop, OneLocalFileIsTakenAsTheOpenDialogsChoice) {
         ShownForm1 dropped;
         NoDialog noDialog;
         QWidget* over = *c.over == '\0' ? dropped.Window() : dropped.W(c.over);
-        const std::unique_ptr<QMimeData> data(UriList({QUrl::fromLocalFile(c.file)}));
+        const auto data = UriList({QUrl::fromLocalFile(c.file)});
         const DragSeen seen = DragAndDrop(dropped.Window(), over, *data);
         EXPECT_TRUE(seen.enterAccepted);
         EXPECT_TRUE(seen.dropAccepted);
@@ -183,7 +184,7 @@ TEST(Form1Drop, WhatIsNotOneLocalFileChangesNothing) {
         const Form1State before = StateOf(shown);
         NoDialog noDialog;
         QWidget* over = *c.over == '\0' ? shown.Window() : shown.W(c.over);
-        const std::unique_ptr<QMimeData> data(UriList(c.urls));
+        const auto data = UriList(c.urls);
         const DragSeen seen = DragAndDrop(shown.Window(), over, *data, c.offered);
         EXPECT_FALSE(seen.enterAccepted);
         EXPECT_FALSE(seen.dropAccepted);
@@ -226,12 +227,12 @@ TEST(Form1Drop, ADropDuringAConversionIsIgnored) {
     const QString other = WriteFile(dir, "other.wav", SmallWav(1));
     ShownForm1 shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.Window()));
-    const std::unique_ptr<QMimeData> first(UriList({QUrl::fromLocalFile(input)}));
+    const auto first = UriList({QUrl::fromLocalFile(input)});
     ASSERT_TRUE(DragAndDrop(shown.Window(), shown.Window(), *first).dropAccepted);
     const std::string output = shown.Form().SaveDialog1->FileName();
     ASSERT_EQ(output, QFile::encodeName(dir.filePath("in_32bit_4ch.wav")).toStdString());
 
-    const std::unique_ptr<QMimeData> second(UriList({QUrl::fromLocalFile(other)}));
+    const auto second = UriList({QUrl::fromLocalFile(other)});
     DropWhenPainted dropper(shown.W("ProgressBar1"), shown.Window(), *second);
     NoDialog noDialog;
     QTest::mouseClick(shown.W("Button5"), Qt::LeftButton);
