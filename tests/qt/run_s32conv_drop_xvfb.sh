@@ -42,7 +42,7 @@ wav_header='RIFF\x34\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac
 wav_header+='\x10\xb1\x02\x00\x04\x00\x10\x00data\x10\x00\x00\x00'
 mkdir "$work/takes"
 for name in take1 take2 take3; do
-    printf "$wav_header" >"$work/takes/$name.wav"
+    printf '%b' "$wav_header" >"$work/takes/$name.wav"
     head -c 16 /dev/urandom >>"$work/takes/$name.wav"
 done
 
@@ -53,8 +53,7 @@ drag_to() {
     shift 2
     "$drag_source" 900 600 "$@" >"$work/drag.out" 2>"$work/drag.log" &
     local source_pid=$!
-    local source
-    source=$(wait_for 100 find_window '^drag source$') || fail "no drag source window"
+    wait_for 100 find_window '^drag source$' >/dev/null || fail "no drag source window"
     xdotool mousemove --sync 960 630 mousedown 1
     sleep 0.2
     # In steps, so that the target sees the drag enter and move.

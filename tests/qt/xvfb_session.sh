@@ -1,7 +1,10 @@
+# shellcheck shell=bash
 # Shared by the scripts that drive the built window program on an X server of their own:
 # source it, then call start_xvfb WIDTHxHEIGHT. It keeps its files in $work, starts the
 # program with start_program (which answers the warning box and sets $main to the main
 # window) and checks its end with expect_exit; everything it started ends with the script.
+# The sourcing script sets `binary`, the program to start.
+# shellcheck disable=SC2034,SC2154  # main is the sourcing script's, and so is binary
 
 work=$(mktemp -d)
 xvfb_pid=
