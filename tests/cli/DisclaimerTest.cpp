@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisclaimerCase{"Pipe", Stderr::Pipe, {}, 0},
                       DisclaimerCase{"PipeJobsAtOnce", Stderr::Pipe, {"-j", "2"}, 0},
                       DisclaimerCase{"File", Stderr::File, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 TEST(Disclaimer, StandsInTheHelpTheVersionAndTheManual) {
     for (const char* option : {"--help", "--version"}) {

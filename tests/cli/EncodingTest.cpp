@@ -140,12 +140,7 @@ TEST_P(Encoding, OnlyPcmConvertsEverywhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Encoding, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Formats, Encoding, ::testing::ValuesIn(kCases), kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

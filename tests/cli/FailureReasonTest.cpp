@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"-y", "-4"},
                                   "cannot replace: Operation not permitted",
                                   "出力ファイルのオープンに失敗しました。エラー"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "would pass the 4 GiB that a WAV file can hold; -t converts the start",
                    "in_32bit.wav"},
         AnswerCase{"PastFourGiBNoRf64FirstSecond", PastFourGiB, {"--no-rf64", "-t", "1"}, 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 TEST(Inspect, QuietPrintsNothing) {
     TempDir dir;
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputCase{"EmptyInspect", BadKind::Empty, kInspect},
                       BadInputCase{"EmptyConvert", BadKind::Empty, kConvert},
                       BadInputCase{"EmptyFourChannel", BadKind::Empty, kFour}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // --- The command line -------------------------------------------------------------------------
 

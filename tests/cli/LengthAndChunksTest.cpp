@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"TwoSeconds24", {Maker::Ffmpeg, 24, 2, 44100, 3}, {"--seconds", "2"}, 98304},
         // Longer than the input: all of it.
         LimitCase{"BeyondTheEnd", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "10"}, 132300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 class BadLimit : public ::testing::TestWithParam<std::vector<std::string>> {};
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"CDot", "C.UTF-8", "2.5", 0, "2.5"},
                       // The C locale's separator is the dot alone.
                       LocaleCase{"CComma", "C.UTF-8", "2,5", 2, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // --- A chunk after the samples --------------------------------------------------------------
 
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrailingCase{"Sox16", {Maker::Sox, 16, 2, 44100, 1}, false},
                       TrailingCase{"Sox24WithFact", {Maker::Sox, 24, 2, 48000, 1}, false},
                       TrailingCase{"Ffmpeg24FourChannel", {Maker::Ffmpeg, 24, 2, 48000, 1}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN", "-o", "OUT", "--ch34", "mono-inverted2", "-4"}},
         // After --, a name that starts with a dash is an input.
         FormCase{"EndOfOptions", {"-o", "OUT", "IN"}, {"-o", "OUT", "--", "-dash.wav"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -119,8 +119,7 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
                                       << " attempts (" << caughtInBlock << " within a block)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- A write that fails ---------------------------------------------------------------------
 
@@ -160,8 +159,7 @@ TEST_P(WriteFailure, ReportsItAndKeepsTheBlocksThatFit) {
     EXPECT_TRUE(IsPrefix(file, SoxS32(input, layout.remix), 46));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- A folder that cannot be written --------------------------------------------------------
 
@@ -188,8 +186,7 @@ TEST_P(UnwritableFolder, FailsWithoutAnOutput) {
     EXPECT_FALSE(Exists(output));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, UnwritableFolder, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, UnwritableFolder, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- An output that exists ------------------------------------------------------------------
 
@@ -254,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExistingOutput,
                                            ExistingCase{"DefaultName", {}, true},
                                            ExistingCase{"FourChannelNamed", {"-4"}, false},
                                            ExistingCase{"FourChannelDefaultName", {"-4"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // --- The input as the output -------------------------------------------------------------
 
@@ -324,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{"FourChannelDotDot", Alias::DotDot, {"-4"}},
         AliasCase{"FourChannelHardLink", Alias::HardLink, {"-4"}},
         AliasCase{"FourChannelHardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {"-4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

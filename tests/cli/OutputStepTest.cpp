@@ -137,7 +137,7 @@ TEST_P(YesAndARefusal, LeavesTheExistingOutputAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, YesAndARefusal, ::testing::ValuesIn(RefusedRuns()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"BatchInTurn", {}, 2, {std::string("1/2 ") + kDone, std::string("2/2 ") + kDone}},
         // Jobs at once print each log whole when its turn comes: no line.
         LineCase{"BatchAtOnce", {"-j", "2"}, 2, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // The line's arithmetic: what is left goes at the speed so far.
 TEST(ProgressLineText, SaysTheTimesAndTheSpeed) {

@@ -144,12 +144,7 @@ TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
     EXPECT_EQ(kit::DirectoryEntries(dir.Path()), entries) << "a file was made or removed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, Refusal, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Outcomes, Refusal, ::testing::ValuesIn(Cases()), kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            SignalCase{"Terminate", SIGTERM, false},
                                            SignalCase{"Hangup", SIGHUP, false},
                                            SignalCase{"InterruptToStdout", SIGINT, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // The input of `wav` up to three blocks into the samples has reached the tool through `cli`,
 // and three blocks are out (in `output`, or on standard output); the writer then stalls.
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledInput,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
                                            SignalCase{"Hangup", SIGHUP, false},
                                            SignalCase{"TerminateToStdout", SIGTERM, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // SIGQUIT ends the program at once, whatever it waits for: the blocks written so far are
 // described by the header already, and nothing else is left in the folder.

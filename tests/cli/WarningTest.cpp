@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "standard output: warning: the header promises 2.00 seconds, 0.57 seconds "
                      "converted: the input's true length differs from what its header "
                      "promised"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 TEST(WholeInput, GivesNoWarning) {
     TempDir dir;

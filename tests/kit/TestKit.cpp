@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -95,6 +96,13 @@ Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample) {
         std::copy_n(samples.begin() + static_cast<long>(i * bytesPerSample), bytesPerSample,
                     out.begin() + static_cast<long>(i * 4 + (4 - bytesPerSample)));
     return out;
+}
+
+std::string AsTestName(std::string_view name) {
+    std::string s(name);
+    for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit {
@@ -79,6 +80,18 @@ inline std::string Hex(const Bytes& b) { return Hex(b.data(), b.size()); }
 // Each sample's bytes as the upper bytes of a 32-bit sample (a trailing partial one dropped):
 // what both conversions make of a sample.
 Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample);
+
+// `name` as a gtest name: every character other than a letter, a digit or '_' becomes '_'.
+std::string AsTestName(std::string_view name);
+// The name generator of a table of cases (INSTANTIATE_TEST_SUITE_P's last argument): each
+// case is named by its `name` field.
+struct ParamNameOfCase {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        return AsTestName(info.param.name);
+    }
+};
+inline constexpr ParamNameOfCase ParamName{};
 
 // The names in `dir`, sorted.
 std::vector<std::string> DirectoryEntries(const std::string& dir);
