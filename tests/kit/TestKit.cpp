@@ -51,6 +51,10 @@ Bytes PlainWav(const Format& f, const Bytes& samples) {
         .bytes;
 }
 
+Bytes NoiseWav(const Format& f, size_t frames, uint32_t seed) {
+    return PlainWav(f, PatternBytes(frames * f.Align(), seed));
+}
+
 Bytes WavWithoutDataChunk() {
     return ByteWriter{}
         .Id("RIFF")
@@ -103,6 +107,16 @@ std::string AsTestName(std::string_view name) {
     for (char& ch : s)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return s;
+}
+
+Bytes StereoTwice(const Bytes& stereo32) {
+    Bytes out;
+    out.reserve(stereo32.size() * 2);
+    for (size_t frame = 0; frame + 8 <= stereo32.size(); frame += 8)
+        for (int twice = 0; twice < 2; ++twice)
+            out.insert(out.end(), stereo32.begin() + static_cast<long>(frame),
+                       stereo32.begin() + static_cast<long>(frame + 8));
+    return out;
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
