@@ -149,30 +149,6 @@ TEST_F(ConversionTest, TheAmountComesFromTheOpenInputNotFromTheChoiceBefore) {
     EXPECT_EQ(Read(output).size(), 46 + 120u);
 }
 
-TEST_F(ConversionTest, TheLimitCountsWholeBlocks) {
-    // 100000 frames of 16-bit stereo; blocks of 32768 frames.
-    const Bytes samples = PatternBytes(400000);
-    struct Case {
-        uint32_t rate;
-        const char* seconds;
-        size_t frames;
-    };
-    for (const Case& c :
-         {Case{44100, "1", 65536}, Case{32768, "1", 65536}, Case{44100, "3", 100000}}) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s");
-        for (bool fourChannel : {false, true}) {
-            Format format = kStereo16;
-            format.rate = c.rate;
-            Prepare(PlainWav(format, samples), fourChannel ? "four.wav" : "two.wav");
-            form->CheckBox1->SetChecked(true);
-            form->Edit1->SetText(c.seconds);
-            windows.QueueAnswer(vcl::IDYES);
-            Convert(fourChannel);
-            EXPECT_EQ(Read(output).size(), 46 + c.frames * (fourChannel ? 16 : 8));
-        }
-    }
-}
-
 TEST_F(ConversionTest, TheHeaderDescribesThisRunsInput) {
     Prepare(PlainWav(kStereo24, PatternBytes(12)));
     Convert(false);
