@@ -18,7 +18,7 @@ protected:
     const std::string output = dir.File("out.wav");
 
     // Writes `bytes` as the input and returns them.
-    const Bytes& WriteInput(const Bytes& bytes) const {
+    Bytes WriteInput(Bytes bytes) const {
         WriteFile(input, bytes);
         return bytes;
     }
