@@ -13,6 +13,8 @@
 namespace cli_test {
 namespace {
 
+const kit::Format kStereo24{.channels = 2, .rate = 48000, .bits = 24};
+
 // What a terminal shows for `bytes`: carriage returns go back to the start of the line,
 // line feeds go down a line, every character takes the cell under the cursor. Trailing
 // blanks and empty lines at the end are dropped.
@@ -51,7 +53,7 @@ std::vector<std::string> Screen(const std::string& bytes) {
 TEST(ProgressBar, NeverSharesALineWithTheLog) {
     TempDir dir;
     const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 4}, input);  // six blocks
+    WriteFile(input, kit::NoiseWav(kStereo24, 4 * 48000));  // six blocks
     const RunResult piped = RunCli({"-o", dir.File("piped.wav"), input});
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
 
@@ -117,7 +119,7 @@ TEST_P(ProgressLine, ShowsTimesAndSpeedOnATerminalOnly) {
     args.insert(args.end(), {"-y", "-d", dir.Path()});
     for (int i = 0; i < c.inputs; ++i) {
         const std::string input = dir.File("in" + std::to_string(i) + ".wav");
-        MakeNoise({Maker::Sox, 24, 2, 48000, 4}, input);  // six blocks
+        WriteFile(input, kit::NoiseWav(kStereo24, 4 * 48000));  // six blocks
         args.push_back(input);
     }
     int status = 0;
