@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 #include "cli/ProgressMeter.h"
 
 namespace cli_test {
@@ -50,10 +50,10 @@ std::vector<std::string> Screen(const std::string& bytes) {
     return lines;
 }
 
-TEST(ProgressBar, NeverSharesALineWithTheLog) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    WriteFile(input, kit::NoiseWav(kStereo24, 4 * 48000));  // six blocks
+using ProgressBar = CliCaseTest;
+
+TEST_F(ProgressBar, NeverSharesALineWithTheLog) {
+    WriteInput(kit::NoiseWav(kStereo24, 4 * 48000));  // six blocks
     const RunResult piped = RunCli({"-o", dir.File("piped.wav"), input});
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
 
