@@ -333,12 +333,7 @@ TEST_F(ConversionTest, TheWindowWritesAnOutputBeyondTheSizeFieldsAsRf64) {
     ASSERT_EQ(out.size(), kit::kRf64HeaderBytes + 32768 * 16u);
     kit::ExpectRf64Header(out, out.size(), 4, 48000);
     // Channels 3 and 4 carry the input's left and right, as channels 1 and 2 do.
-    const Bytes widened = kit::WidenedTo32(samples, 3);
-    Bytes expected;
-    for (size_t frame = 0; frame < widened.size(); frame += 8)
-        for (int twice = 0; twice < 2; ++twice)
-            expected.insert(expected.end(), widened.begin() + static_cast<long>(frame),
-                            widened.begin() + static_cast<long>(frame) + 8);
+    const Bytes expected = kit::StereoTwice(kit::WidenedTo32(samples, 3));
     EXPECT_TRUE(Bytes(out.begin() + kit::kRf64HeaderBytes, out.end()) == expected);
 }
 
