@@ -42,14 +42,12 @@ TEST_P(LengthLimit, StopsAfterTheBlockThatPassesIt) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
 
-    const Bytes file = ReadFile(output);
-    ExpectOutputHeader(file, channels, c.format.rate);
-    EXPECT_EQ(file.size() - 46, c.frames * channels * 4);
-    EXPECT_EQ(SoxiField(output, 's'), std::to_string(c.frames));
     Bytes expected = kit::WidenedTo32(samples, c.format.bits / 8);
     if (four) expected = kit::StereoTwice(expected);
-    expected.resize(std::min(expected.size(), c.frames * channels * 4));
-    EXPECT_EQ(Mismatch(OutputSamples(), expected), "");
+    ASSERT_GE(expected.size(), c.frames * channels * 4) << "the input is shorter than the case";
+    expected.resize(c.frames * channels * 4);
+    ExpectOutput(channels, c.format.rate, expected);
+    EXPECT_EQ(SoxiField(output, 's'), std::to_string(c.frames));
 }
 
 const kit::Format kStereo16At44100{.channels = 2, .rate = 44100, .bits = 16};

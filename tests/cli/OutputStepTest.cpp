@@ -43,9 +43,8 @@ TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
     }
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
-    const Bytes file = ReadFile(output);
-    ExpectOutputHeader(file, c.format.channels, c.format.rate);
-    EXPECT_EQ(Mismatch(OutputSamples(), kit::WidenedTo32(DataChunk(wav), c.format.bits / 8u)), "");
+    ExpectOutput(c.format.channels, c.format.rate,
+                 kit::WidenedTo32(DataChunk(wav), c.format.bits / 8u));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -108,8 +108,7 @@ TEST_F(ClosedStdout, EndsTheLogButNotTheConversion) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.err.find("write error"), std::string::npos) << r.err;
-    ExpectOutputHeader(ReadFile(output), 2, 48000);
-    EXPECT_EQ(Mismatch(OutputSamples(), kit::WidenedTo32(DataChunk(wav), 3)), "");
+    ExpectOutput(2, 48000, kit::WidenedTo32(DataChunk(wav), 3));
 }
 
 TEST_F(ClosedStdout, FailsAConversionToStdoutWithTheReason) {

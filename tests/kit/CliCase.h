@@ -32,6 +32,11 @@ protected:
         const Bytes file = ReadFile(output);
         return file.size() < 46 ? Bytes{} : Bytes(file.begin() + 46, file.end());
     }
+    // The output is our header for `channels` at `rate` and then exactly `samples`.
+    void ExpectOutput(int channels, uint32_t rate, const Bytes& samples) const {
+        ExpectOutputHeader(ReadFile(output), channels, rate);
+        EXPECT_EQ(Mismatch(OutputSamples(), samples), "");
+    }
 };
 
 class CliCaseTest : public ::testing::Test, protected CliCase {};
