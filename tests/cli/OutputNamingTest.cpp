@@ -14,7 +14,9 @@ const char* const kFinishedLine = "ファイル書き込み終了";
 
 class CliNames : public ::testing::Test {
 protected:
-    void SetUp() override { MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input); }
+    void SetUp() override {
+        WriteFile(input, kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 16}, 44100));
+    }
     // The conversion of `input` with `options` under a name given with -o.
     Bytes Reference(const std::vector<std::string>& options) {
         std::vector<std::string> args = options;

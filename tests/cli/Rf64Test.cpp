@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         BoundaryCase{"OneFrameMore24BitFourChannels", 24, true, kLargest24To4Input + 6, false,
                      4294967264, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // A stream says nothing reliable of its length: its output is RIFF, planned to the last
 // whole block that RIFF holds (8191 four-channel blocks), whatever the header claims.
