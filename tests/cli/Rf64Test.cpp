@@ -2,8 +2,9 @@
 // costs disk): written as RF64 whose header is right field by field, whose first and last
 // samples are the conversion's, whose length sox and ffprobe read back, and which a kill
 // half way leaves with sizes that agree with the file. The largest output that RIFF holds
-// stays RIFF, one frame more is RF64 or, with --no-rf64, refused; a stream is cut where
-// RIFF ends. The big outputs go to a disk, never a tmpfs, one test at a time.
+// stays RIFF, one frame more is RF64 in a file, "to the end" on a pipe or, with --no-rf64,
+// refused; a stream to a pipe goes to its end. The big outputs go to a disk, never a tmpfs,
+// one test at a time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -222,11 +223,12 @@ TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
 
 // --- Where RIFF ends: the header that -o - writes first says which layout the run chose ---
 
-Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
+// RIFF's 46 bytes with these two sizes.
+Bytes RiffHeaderWithSizes(int channels, uint32_t rate, uint32_t riffSize, uint32_t dataBytes) {
     const auto ch = static_cast<uint16_t>(channels);
     return ByteWriter{}
         .Id("RIFF")
-        .U32(dataBytes + 38)
+        .U32(riffSize)
         .Id("WAVE")
         .Id("fmt ")
         .U32(18)
@@ -242,6 +244,10 @@ Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
         .bytes;
 }
 
+Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
+    return RiffHeaderWithSizes(channels, rate, dataBytes + 38, dataBytes);
+}
+
 // The largest whole-frame outputs RIFF's sizes hold (0xFFFFFFFF - 38 bytes at most), and
 // the inputs that make them.
 constexpr uint32_t kLargest16Input = 2147483628;     // 16-bit stereo: 4294967256 bytes out
@@ -253,8 +259,8 @@ struct BoundaryCase {
     bool fourChannel;
     uint32_t dataBytes;
     bool noRf64;
-    uint64_t outputBytes;  // the sizes the header states; 0: refused
-    bool rf64;
+    uint64_t outputBytes;  // the data the run plans; 0: refused
+    bool toTheEnd;         // the header's sizes say "to the end" instead
 };
 
 void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
@@ -285,13 +291,11 @@ TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
     const std::string& out = run.ReadOutput(kRf64HeaderBytes, std::chrono::seconds(20));
     ASSERT_GE(out.size(), kRf64HeaderBytes);
     const Bytes header(out.begin(), out.begin() + kRf64HeaderBytes);
-    if (c.rf64) {
-        kit::ExpectRf64Header(header, kRf64HeaderBytes + c.outputBytes, channels, 48000);
-    } else {
-        const Bytes riff(header.begin(), header.begin() + 46);
-        EXPECT_EQ(kit::Hex(riff),
-                  kit::Hex(RiffHeader(channels, 48000, static_cast<uint32_t>(c.outputBytes))));
-    }
+    const Bytes riff(header.begin(), header.begin() + 46);
+    EXPECT_EQ(
+        kit::Hex(riff),
+        kit::Hex(c.toTheEnd ? RiffHeaderWithSizes(channels, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu)
+                            : RiffHeader(channels, 48000, static_cast<uint32_t>(c.outputBytes))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,13 +310,21 @@ INSTANTIATE_TEST_SUITE_P(
                      4294967264, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A stream says nothing reliable of its length: its output is RIFF, planned to the last
-// whole block that RIFF holds (8191 four-channel blocks), whatever the header claims.
-TEST(StreamPastRiff, IsPlannedToWhereRiffEnds) {
-    for (const uint32_t claimed : {0u, 0x7FFFF000u}) {  // none, and a pipe writer's guess
-        SCOPED_TRACE(claimed);
-        PipedCli run({"-q", "-4", "-o", "-", "-"});
-        Bytes input = InputHeader(24, 48000, claimed);
+// A stream that names no length, or more than RIFF holds, goes to a pipe to its end: the
+// header says "to the end". Refusing RF64, it is cut at the last whole block that RIFF
+// holds (8191 four-channel blocks), whatever the header claims, as before.
+TEST(StreamPastRiff, GoesToItsEndOrIsCutWhereRiffEndsWhenRefused) {
+    struct Case {
+        uint32_t claimed;  // none, and a pipe writer's guess
+        bool refuse;
+    };
+    for (const Case c :
+         {Case{0, false}, Case{0x7FFFF000u, false}, Case{0, true}, Case{0x7FFFF000u, true}}) {
+        SCOPED_TRACE(std::to_string(c.claimed) + (c.refuse ? " refusing" : ""));
+        std::vector<std::string> args = {"-q", "-4", "-o", "-", "-"};
+        if (c.refuse) args.insert(args.begin(), "--no-rf64");
+        PipedCli run(args);
+        Bytes input = InputHeader(24, 48000, c.claimed);
         const Bytes samples = kit::PatternBytes(3 * 196608);
         input.insert(input.end(), samples.begin(), samples.end());
         run.Feed(input);
@@ -321,7 +333,8 @@ TEST(StreamPastRiff, IsPlannedToWhereRiffEnds) {
         const Bytes out(r.out.begin(), r.out.end());
         ASSERT_EQ(out.size(), 46u + 3 * 524288);
         EXPECT_EQ(kit::Hex(Bytes(out.begin(), out.begin() + 46)),
-                  kit::Hex(RiffHeader(4, 48000, 8191u * 524288)));
+                  kit::Hex(c.refuse ? RiffHeader(4, 48000, 8191u * 524288)
+                                    : RiffHeaderWithSizes(4, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu)));
         EXPECT_EQ(Mismatch(Bytes(out.begin() + 46, out.end()), Converted(samples, 24, true)), "");
     }
 }

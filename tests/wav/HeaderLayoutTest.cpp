@@ -2,7 +2,7 @@
 // what it logs, whether it found the fmt and the data chunk, and where reading stopped
 // (the first sample byte when it found the data chunk). Plain headers, fact and LIST
 // chunks, the fmt search and its 32768-byte reach, empty and cut files, fmt chunks of other
-// sizes and negative ones, sizes of 0xFFFFFFFF and ids with a zero byte.
+// sizes and ones past 2^31, sizes past 2^31 and ids with a zero byte.
 #include <gtest/gtest.h>
 
 #include "TestKit.h"
@@ -214,18 +214,19 @@ std::vector<HeaderCase> Cases() {
                            {"+sub chanck 2", "data", "12"}}),
                      68, true});
 
-    // A negative size reads no payload: the next id is read where the payload begins.
+    // A size past 2^31 (negative as a signed field) reads no payload: the next id is read
+    // where the payload begins. It is logged as the unsigned number it is.
     cases.push_back(
-        {"negative fmt size",
+        {"fmt size past 2^31",
          riffStart().Id("fmt ").U32(0xFFFFFFF0u).Raw(fmt16).Id("data").U32(8).Raw(samples).bytes,
          true,
          Join({{"RIFF", "100", "WAVE", "+sub chanck 1"},
-               FmtLines("-16", "0", "0", "0", "0", "0"),
+               FmtLines("4294967280", "0", "0", "0", "0", "0"),
                {"+sub chanck 2", "\x01", "44100", "error:head is not 'data' ", " find <data>",
                 "8"}}),
          44, true});
 
-    cases.push_back({"sizes of 0xFFFFFFFF logged as -1",
+    cases.push_back({"sizes past 2^31 logged as the unsigned numbers they are",
                      ByteWriter{}
                          .Id("RIFF")
                          .U32(0xFFFFFFFFu)
@@ -234,13 +235,13 @@ std::vector<HeaderCase> Cases() {
                          .U32(16)
                          .Raw(fmt16)
                          .Id("data")
-                         .U32(0xFFFFFFFFu)
+                         .U32(3300000000u)
                          .Raw(samples)
                          .bytes,
                      true,
-                     Join({{"RIFF", "-1", "WAVE", "+sub chanck 1"},
+                     Join({{"RIFF", "4294967295", "WAVE", "+sub chanck 1"},
                            kStereo16Fmt,
-                           {"+sub chanck 2", "data", "-1"}}),
+                           {"+sub chanck 2", "data", "3300000000"}}),
                      44, true});
 
     cases.push_back(
