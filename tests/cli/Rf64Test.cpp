@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "BigOutputs.h"
 #include "CliHarness.h"
 #include "SparseFile.h"
 
@@ -24,101 +25,11 @@ namespace {
 using kit::ByteWriter;
 using kit::kRf64HeaderBytes;
 
-const char* const kFinishedLine = "ファイル書き込み終了";
-// Room for one output of about 4.3 GB.
-constexpr uint64_t kDiskBytes = uint64_t{5} << 30;
-
-// A stereo input of `frames` frames whose samples are a hole but for a pattern at each end.
-struct BigInput {
-    int bits;
-    uint32_t rate;
-    int64_t frames;
-    int64_t FrameBytes() const { return 2 * bits / 8; }
-    int64_t DataBytes() const { return frames * FrameBytes(); }
-};
-
-// The pattern at the start reaches into the third block; the one at the end crosses the
-// last block boundary into the short last block.
-constexpr int64_t kHeadFrames = 2 * 32768 + 1000;
-constexpr int64_t kTailFrames = 50000;
-
-Bytes InputHeader(int bits, uint32_t rate, uint32_t dataBytes) {
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(36 + dataBytes)
-        .Id("WAVE")
-        .Chunk("fmt ",
-               kit::FmtPayload({.channels = 2, .rate = rate, .bits = static_cast<uint16_t>(bits)}))
-        .Id("data")
-        .U32(dataBytes)
-        .bytes;
-}
-
-struct MadeInput {
-    Bytes head, tail;  // the patterns at the two ends of the samples
-};
-
-MadeInput MakeBigInput(const std::string& path, const BigInput& in) {
-    MadeInput made{kit::PatternBytes(static_cast<size_t>(kHeadFrames * in.FrameBytes()), 11),
-                   kit::PatternBytes(static_cast<size_t>(kTailFrames * in.FrameBytes()), 12)};
-    const int64_t end = 44 + in.DataBytes();
-    EXPECT_TRUE(
-        WriteSparseFile(path, end,
-                        {{0, InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()))},
-                         {44, made.head},
-                         {end - static_cast<int64_t>(made.tail.size()), made.tail}}));
-    return made;
-}
-
-// What the conversion makes of whole input frames: each sample widened; with -4 (channels
-// 3 and 4 carrying the left and right again) every widened frame twice.
-Bytes Converted(const Bytes& frames, int bits, bool fourChannel) {
-    const Bytes widened = kit::WidenedTo32(frames, static_cast<size_t>(bits / 8));
-    if (!fourChannel) return widened;
-    Bytes out;
-    out.reserve(2 * widened.size());
-    for (size_t at = 0; at < widened.size(); at += 8)
-        for (int copy = 0; copy < 2; ++copy)
-            out.insert(out.end(), widened.begin() + static_cast<long>(at),
-                       widened.begin() + static_cast<long>(at) + 8);
-    return out;
-}
-
-Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
-    Bytes bytes(count);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    size_t done = 0;
-    while (fd >= 0 && done < count) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    if (fd >= 0) ::close(fd);
-    EXPECT_EQ(done, count) << "reading " << path << " at " << offset;
-    bytes.resize(done);
-    return bytes;
-}
-
-uint64_t FileLength(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return static_cast<uint64_t>(info.st_size);
-}
-
-// soxi -<letter> of the file read through a pipe. On a file it can seek, sox looks for a
-// LIST chunk after the data, starting where a 32-bit data size would end it: inside the
-// samples of an RF64 file past 4 GiB, whose silence it then walks eight bytes at a time.
-std::string SoxiOfPipe(const std::string& path, char letter) {
-    const RunResult r = Run(
-        {"/bin/sh", "-c", "cat \"$1\" | \"$0\" -" + std::string(1, letter) + " -", Soxi(), path});
-    EXPECT_EQ(r.exitCode, 0) << "soxi " << path << ": " << r.err;
-    return r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
-}
-
 // The conversion of a big input, checked by its bytes and by the peers: one conversion,
-// every check of it.
-void ExpectConvertedToRf64(const BigInput& in, bool fourChannel) {
+// every check of it. `throughCat`: the input comes as a stream, through cat, whose output
+// starts as RIFF and becomes RF64 on its way past 4 GiB, ending byte for byte as a file
+// input's does.
+void ExpectConvertedToRf64(const BigInput& in, bool fourChannel, bool throughCat = false) {
     const std::string disk = DiskFolderFor(kDiskBytes);
     if (disk.empty()) GTEST_SKIP() << "no disk folder with " << kDiskBytes << " bytes free";
     TempDir dir(disk);
@@ -130,9 +41,10 @@ void ExpectConvertedToRf64(const BigInput& in, bool fourChannel) {
     const uint64_t length = kRf64HeaderBytes + static_cast<uint64_t>(in.frames) * frameBytes;
     ASSERT_GT(length, uint64_t{1} << 32);
 
-    std::vector<std::string> args = {"-o", output, input};
+    std::vector<std::string> args = {"-o", output, throughCat ? "-" : input};
     if (fourChannel) args.insert(args.begin(), "-4");
-    const RunResult r = RunCli(args);
+    const RunResult r =
+        throughCat ? RunPipeline("cat \"$IN\" | \"$@\"", input, args) : RunCli(args);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, "read_size0= " + std::to_string(32768 * in.FrameBytes()))) << r.out;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
@@ -179,6 +91,10 @@ TEST(Rf64Output, TheSameChannelsOfA16BitInputPast4GiB) {
     ExpectConvertedToRf64({16, 44100, 540000003}, false);
 }
 
+TEST(Rf64Output, FourChannelsOfAStreamThroughCatPast4GiB) {
+    ExpectConvertedToRf64({24, 96000, 270000017}, true, true);
+}
+
 // SIGKILL once the output has passed half its length: the ds64 sizes describe the whole
 // blocks written, with at most the block being appended after them, and a peer reads it.
 TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
@@ -222,31 +138,6 @@ TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
 }
 
 // --- Where RIFF ends: the header that -o - writes first says which layout the run chose ---
-
-// RIFF's 46 bytes with these two sizes.
-Bytes RiffHeaderWithSizes(int channels, uint32_t rate, uint32_t riffSize, uint32_t dataBytes) {
-    const auto ch = static_cast<uint16_t>(channels);
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(riffSize)
-        .Id("WAVE")
-        .Id("fmt ")
-        .U32(18)
-        .U16(1)
-        .U16(ch)
-        .U32(rate)
-        .U32(rate * 4 * ch)
-        .U16(static_cast<uint16_t>(4 * ch))
-        .U16(32)
-        .U16(0)
-        .Id("data")
-        .U32(dataBytes)
-        .bytes;
-}
-
-Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
-    return RiffHeaderWithSizes(channels, rate, dataBytes + 38, dataBytes);
-}
 
 // The largest whole-frame outputs RIFF's sizes hold (0xFFFFFFFF - 38 bytes at most), and
 // the inputs that make them.
