@@ -149,9 +149,9 @@ struct BoundaryCase {
     int bits;
     bool fourChannel;
     uint32_t dataBytes;
-    bool noRf64;
-    uint64_t outputBytes;  // the data the run plans; 0: refused
-    bool toTheEnd;         // the header's sizes say "to the end" instead
+    const char* longOption;  // --no-rf64, --long=..., or none
+    uint64_t outputBytes;    // the data the run plans; 0: refused
+    bool toTheEnd;           // the header's sizes say "to the end" instead
 };
 
 void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
@@ -166,7 +166,7 @@ TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
                                 {{0, InputHeader(c.bits, 48000, c.dataBytes)}}));
     std::vector<std::string> args = {"-q", "-o", "-", input};
     if (c.fourChannel) args.insert(args.begin(), "-4");
-    if (c.noRf64) args.insert(args.begin(), "--no-rf64");
+    if (c.longOption != nullptr) args.insert(args.begin(), c.longOption);
     const int channels = c.fourChannel ? 4 : 2;
     PipedCli run(args);
     run.CloseInput();
@@ -191,15 +191,29 @@ TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boundary, AtRiffsEnd,
-    ::testing::Values(
-        BoundaryCase{"Largest16Bit", 16, false, kLargest16Input, false, 4294967256, false},
-        BoundaryCase{"OneFrameMore16Bit", 16, false, kLargest16Input + 4, false, 4294967264, true},
-        BoundaryCase{"OneFrameMore16BitRefused", 16, false, kLargest16Input + 4, true, 0, false},
-        BoundaryCase{"Largest24BitFourChannels", 24, true, kLargest24To4Input, false, 4294967248,
-                     false},
-        BoundaryCase{"OneFrameMore24BitFourChannels", 24, true, kLargest24To4Input + 6, false,
-                     4294967264, true}),
+    ::testing::Values(BoundaryCase{"Largest16Bit", 16, false, kLargest16Input, nullptr, 4294967256,
+                                   false},
+                      BoundaryCase{"OneFrameMore16Bit", 16, false, kLargest16Input + 4, nullptr,
+                                   4294967264, true},
+                      BoundaryCase{"OneFrameMore16BitOpen", 16, false, kLargest16Input + 4,
+                                   "--long=open", 4294967264, true},
+                      BoundaryCase{"OneFrameMore16BitRefused", 16, false, kLargest16Input + 4,
+                                   "--no-rf64", 0, false},
+                      BoundaryCase{"OneFrameMore16BitLongRefuse", 16, false, kLargest16Input + 4,
+                                   "--long=refuse", 0, false},
+                      BoundaryCase{"Largest24BitFourChannels", 24, true, kLargest24To4Input,
+                                   nullptr, 4294967248, false},
+                      BoundaryCase{"OneFrameMore24BitFourChannels", 24, true,
+                                   kLargest24To4Input + 6, nullptr, 4294967264, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongOption, TakesItsThreeWordsOnly) {
+    const RunResult r = RunCli({"--long=rf32", "-o", "-", "in.wav"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--long takes rf64, open or refuse, not 'rf32'"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
 
 // A stream that names no length, or more than RIFF holds, goes to a pipe to its end: the
 // header says "to the end". Refusing RF64, it is cut at the last whole block that RIFF
