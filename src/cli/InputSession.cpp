@@ -298,9 +298,12 @@ InputResult InputSession::Interrupted() {
     const int signal = cli_signals::Received();
     std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
                        " seconds were converted; ";
-    line += options_.OutputToStdout()
-                ? "its header promised " + Seconds(InputSeconds(run.plannedBytes))
-                : std::string("the output is a valid WAV file of them");
+    if (!options_.OutputToStdout())
+        line += "the output is a valid WAV file of them";
+    else if (run.sizesToTheEnd)
+        line += "its header says the samples go on to its end";
+    else
+        line += "its header promised " + Seconds(InputSeconds(run.plannedBytes));
     console_.Say(line);
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }

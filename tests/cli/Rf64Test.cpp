@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "BigOutputs.h"
@@ -242,6 +243,25 @@ TEST(StreamPastRiff, GoesToItsEndOrIsCutWhereRiffEndsWhenRefused) {
                                     : RiffHeaderWithSizes(4, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu)));
         EXPECT_EQ(Mismatch(Bytes(out.begin() + 46, out.end()), Converted(samples, 24, true)), "");
     }
+}
+
+// Stopped half way, a pipe's "to the end" header promised nothing that the stop breaks.
+TEST(StreamPastRiff, StoppedItSaysTheHeaderRunsToTheEnd) {
+    PipedCli run({"-q", "-4", "-o", "-", "-"});
+    Bytes input = InputHeader(24, 48000, 0);
+    const Bytes samples = kit::PatternBytes(3 * 196608);
+    input.insert(input.end(), samples.begin(), samples.end());
+    std::promise<void> go;
+    run.Feed(input, go.get_future().share(), kit::PatternBytes(196608));
+    ASSERT_GE(run.ReadOutput(46 + 3 * 524288, std::chrono::seconds(10)).size(), 46u + 3 * 524288);
+    ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
+    go.set_value();
+    const RunResult r = run.Finish();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    // After the third block or the fourth, which came with the signal.
+    EXPECT_NE(r.err.find(" seconds were converted; its header says the samples go on to its end"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace
