@@ -1,9 +1,9 @@
 // Outputs past 4 GiB for the players that read RIFF only: on a pipe the header says "to
 // the end" (both sizes 0xFFFFFFFF), and so does a file written with --long=open; aplay
 // takes either for 32-bit samples at the input's rate and channels and reads all of it,
-// ffmpeg reads the last samples where they are. A stream input converts to its end in a
-// file that is RIFF with a JUNK chunk until it passes 4 GiB and RF64 from then on, valid
-// whenever it is killed.
+// ffmpeg reads the last samples where they are and ffprobe counts every frame. A stream input
+// converts to its end in a file that is RIFF with a JUNK chunk until it passes 4 GiB and RF64 from
+// then on, valid whenever it is killed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -47,6 +47,21 @@ void ExpectFfmpegReadsToTheEnd(const std::string& script, const std::string& inp
     EXPECT_EQ(Mismatch(ffTail, tail), "") << "the last samples, as ffmpeg reads them";
 }
 
+// ffprobe's packets, read to the end of the stream: the last one ends at the last frame.
+void ExpectFfprobeReadsEveryFrame(const std::string& script, const std::string& input,
+                                  const std::vector<std::string>& args) {
+    const RunResult probe = RunPipeline(script + " | " + Ffprobe() +
+                                            " -v error -f wav -i - -show_entries "
+                                            "packet=pts,duration -of csv=p=0 | tail -n 1",
+                                        input, args);
+    EXPECT_EQ(probe.exitCode, 0) << probe.err;
+    const size_t comma = probe.out.find(',');
+    ASSERT_NE(comma, std::string::npos) << probe.out;
+    EXPECT_EQ(std::stoll(probe.out.substr(0, comma)) + std::stoll(probe.out.substr(comma + 1)),
+              kFourChannelInput.frames)
+        << probe.out;
+}
+
 TEST(PipePastRiff, SaysToTheEndAndAplayAndFfmpegReadAllOfIt) {
     TempDir dir;  // the input is a hole but for its ends: no disk
     const std::string input = dir.File("in.wav");
@@ -64,6 +79,7 @@ TEST(PipePastRiff, SaysToTheEndAndAplayAndFfmpegReadAllOfIt) {
     EXPECT_EQ(kit::Hex(Bytes(head.out.begin(), head.out.end())),
               kit::Hex(RiffHeaderWithSizes(4, 96000, 0xFFFFFFFFu, 0xFFFFFFFFu)));
     ExpectFfmpegReadsToTheEnd("\"$@\"", input, args, made);
+    ExpectFfprobeReadsEveryFrame("\"$@\"", input, args);
 }
 
 // A file for RIFF readers: exact sizes while they fit, "to the end" past them.
@@ -95,6 +111,7 @@ TEST(OpenOutput, IsRiffToTheEndThatAplayReadsWholeAndFfmpegToItsLastSamples) {
         << aplay.err;
     EXPECT_EQ(FfprobeStream(output)["duration_ts"], std::to_string(in.frames));
     ExpectFfmpegReadsToTheEnd("cat \"$IN\"", output, {}, made);
+    ExpectFfprobeReadsEveryFrame("cat \"$IN\"", output, {});
 }
 
 // Kills the conversion of a stream once its output has passed `bytes`; returns the
