@@ -1,6 +1,7 @@
 #include "wav/TagChunks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "wav/ChunkWalk.h"
@@ -51,6 +52,7 @@ std::vector<TagChunk> FindTagChunks(ByteSource& source, const Header& header, in
 }
 
 std::vector<uint8_t> TagChunkBytes(ByteSource& source, const TagChunk& chunk) {
+    if (chunk.Bytes() > SIZE_MAX / 2) return {};  // more than memory holds on 32-bit ARM
     std::vector<uint8_t> bytes(static_cast<size_t>(chunk.Bytes()), 0);
     const size_t whole = 8 + size_t{chunk.payloadBytes};
     if (source.ReadAt(chunk.offset, bytes.data(), whole) != static_cast<ssize_t>(whole)) return {};
