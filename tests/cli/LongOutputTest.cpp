@@ -26,6 +26,10 @@ constexpr uint64_t kFrameBytes = 16;
 constexpr uint64_t kBlockBytes = 32768 * kFrameBytes;
 const char* const kAplayLine = "Signed 32 bit Little Endian, Rate 96000 Hz, Channels 4";
 
+bool AplayIsThere() {
+    return Run({"/bin/sh", "-c", "command -v aplay >/dev/null"}).exitCode == 0;
+}
+
 std::string Trimmed(const std::string& text) {
     return text.substr(0, text.find_last_not_of(" \n") + 1);
 }
@@ -63,6 +67,7 @@ void ExpectFfprobeReadsEveryFrame(const std::string& script, const std::string& 
 }
 
 TEST(PipePastRiff, SaysToTheEndAndAplayAndFfmpegReadAllOfIt) {
+    if (!AplayIsThere()) GTEST_SKIP() << "aplay is missing (alsa-utils)";
     TempDir dir;  // the input is a hole but for its ends: no disk
     const std::string input = dir.File("in.wav");
     const MadeInput made = MakeBigInput(input, kFourChannelInput);
@@ -84,6 +89,7 @@ TEST(PipePastRiff, SaysToTheEndAndAplayAndFfmpegReadAllOfIt) {
 
 // A file for RIFF readers: exact sizes while they fit, "to the end" past them.
 TEST(OpenOutput, IsRiffToTheEndThatAplayReadsWholeAndFfmpegToItsLastSamples) {
+    if (!AplayIsThere()) GTEST_SKIP() << "aplay is missing (alsa-utils)";
     const std::string disk = DiskFolderFor(kDiskBytes);
     if (disk.empty()) GTEST_SKIP() << "no disk folder with " << kDiskBytes << " bytes free";
     TempDir dir(disk);
