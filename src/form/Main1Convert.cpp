@@ -98,7 +98,8 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
 
 StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
     if (outputStreamFd >= 0) {
-        // A pipe cannot be rewritten: the header states what the run plans to write.
+        // A pipe cannot be rewritten: the header states what the run plans to write, or
+        // says "to the end" where the layout does.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
         auto stream = std::make_unique<OutputStream>(outputStreamFd, stopRequest);
         stream->SetClosingChunks(lastTags.bytes);
