@@ -26,9 +26,7 @@ constexpr uint64_t kFrameBytes = 16;
 constexpr uint64_t kBlockBytes = 32768 * kFrameBytes;
 const char* const kAplayLine = "Signed 32 bit Little Endian, Rate 96000 Hz, Channels 4";
 
-bool AplayIsThere() {
-    return Run({"/bin/sh", "-c", "command -v aplay >/dev/null"}).exitCode == 0;
-}
+bool AplayIsThere() { return Run({"/bin/sh", "-c", "command -v aplay >/dev/null"}).exitCode == 0; }
 
 std::string Trimmed(const std::string& text) {
     return text.substr(0, text.find_last_not_of(" \n") + 1);
