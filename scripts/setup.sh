@@ -19,6 +19,7 @@ packages=(
   g++ cmake make
   libgtest-dev            # unit tests
   sox ffmpeg              # peers that write inputs and read our outputs in the tests
+  alsa-utils sndfile-programs  # aplay and a bext writer: what players read of our outputs
   desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
   dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
                           # in the programs that file picks out
