@@ -21,8 +21,10 @@ for arg in "$@"; do
 done
 build=${S32CONV_BUILD_DIR:-build}
 
-# What the programs are built from.
-packages=(g++ cmake make)
+# The compiler and the build tools. What they recommend is not needed to build (the C
+# library's development tools, say, bring an image library and X11's client library).
+scripts/install-packages.sh --no-install-recommends g++ cmake make
+packages=()
 if [ "$window" = ON ]; then
   packages+=(
     pkg-config
@@ -49,7 +51,7 @@ if [ "$tests" = ON ]; then
     )
   fi
 fi
-scripts/install-packages.sh "${packages[@]}"
+[ ${#packages[@]} -eq 0 ] || scripts/install-packages.sh "${packages[@]}"
 # The tests that need a locale skip without it; generate the one they use when it is missing.
 if [ "$tests" = ON ] && ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
   sudo=""
