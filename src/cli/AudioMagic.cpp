@@ -38,7 +38,8 @@ size_t Id3TagBytes(std::span<const uint8_t> b) {
 AudioMagic AudioMagicOf(std::span<const uint8_t> start) {
     if (StartsWith(start, 0, "fLaC")) return AudioMagic::Flac;
     if (StartsWith(start, 0, "OggS")) return AudioMagic::Ogg;
-    if (StartsWith(start, 0, "FORM") && (StartsWith(start, 8, "AIFF") || StartsWith(start, 8, "AIFC")))
+    if (StartsWith(start, 0, "FORM") &&
+        (StartsWith(start, 8, "AIFF") || StartsWith(start, 8, "AIFC")))
         return AudioMagic::Aiff;
     if (Id3TagBytes(start) > 0 || IsMpegFrameHeader(start)) return AudioMagic::Mp3;
     return AudioMagic::Unknown;

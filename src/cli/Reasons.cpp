@@ -25,8 +25,8 @@ std::string ShellWord(const std::string& word) {
 std::string AsWavName(const std::string& input) {
     const size_t slash = input.rfind('/');
     const size_t dot = input.rfind('.');
-    const bool extension = dot != std::string::npos && dot > 0 &&
-                           (slash == std::string::npos || dot > slash + 1);
+    const bool extension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
     return (extension ? input.substr(0, dot) : input) + ".wav";
 }
 
@@ -36,7 +36,8 @@ std::string CliReadingStdin(const CliOptions& options, const std::string& wavInp
     std::string command = "s32conv-cli";
     if (options.mode == CliOptions::Mode::Inspect) command += " -n";
     if (options.fourChannel) command += " -4";
-    if (options.ch34Item >= 0) command += std::string(" --ch34 ") + conv::Ch34ModeOf(options.ch34Item).cliWord;
+    if (options.ch34Item >= 0)
+        command += std::string(" --ch34 ") + conv::Ch34ModeOf(options.ch34Item).cliWord;
     if (options.zeroCh12) command += " --zero-ch12";
     if (options.seconds) command += " -t " + ShellWord(*options.seconds);
     if (options.noRf64) command += " --no-rf64";
@@ -104,14 +105,14 @@ std::string NextStep(const StepResult& result, const CliOptions& options, const 
         return head + "a FLAC file; convert what flac decodes: flac -dc " + ShellWord(input) +
                " | " + CliReadingStdin(options, wavInput);
     case AudioMagic::Ogg:
-        return head + "an Ogg file; convert what ffmpeg decodes: " +
-               FfmpegPipe(input, options, wavInput);
+        return head +
+               "an Ogg file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);
     case AudioMagic::Mp3:
-        return head + "an MP3 file; convert what ffmpeg decodes: " +
-               FfmpegPipe(input, options, wavInput);
+        return head +
+               "an MP3 file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);
     case AudioMagic::Aiff:
-        return head + "an AIFF file; convert what ffmpeg decodes: " +
-               FfmpegPipe(input, options, wavInput);
+        return head +
+               "an AIFF file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);
     case AudioMagic::Unknown:
         break;
     }
@@ -119,7 +120,8 @@ std::string NextStep(const StepResult& result, const CliOptions& options, const 
         return head + "float samples: this tool takes integer ones; ffmpeg makes 24-bit ones: " +
                FfmpegPipe(input, options, input);
     const bool integerPcm = EncodingProblem(format).empty();
-    if (integerPcm && format.nbit == 32 && format.channel > 0 && format.nblock / format.channel == 4)
+    if (integerPcm && format.nbit == 32 && format.channel > 0 &&
+        format.nblock / format.channel == 4)
         return head + "already 32-bit: nothing to convert";
     return "";
 }

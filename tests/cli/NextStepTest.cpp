@@ -56,36 +56,40 @@ std::vector<ForeignCase> ForeignCases() {
          {"-4", "--ch34", "mono", "-t", "1", "-y"},
          "take.flac: a FLAC file; convert what flac decodes: flac -dc take.flac | s32conv-cli "
          "-4 --ch34 mono -t 1 -y -o take_32bit_4ch.wav -",
-         "take_32bit_4ch.wav", std::vector<std::string>{"-4", "--ch34", "mono", "-t", "1"}},
+         "take_32bit_4ch.wav",
+         std::vector<std::string>{"-4", "--ch34", "mono", "-t", "1"}},
         {"my take.ogg",
          [](const std::string& wav) {
-             return std::vector<std::string>{Ffmpeg(), "-nostdin", "-v", "error", "-i", wav,
-                                             "-c:a", "libvorbis", "my take.ogg"};
+             return std::vector<std::string>{Ffmpeg(), "-nostdin", "-v",        "error",      "-i",
+                                             wav,      "-c:a",     "libvorbis", "my take.ogg"};
          },
          {},
          "my take.ogg: an Ogg file; convert what ffmpeg decodes: ffmpeg -i 'my take.ogg' -c:a "
          "pcm_s24le -f wav - | s32conv-cli -o 'my take_32bit.wav' -",
-         "my take_32bit.wav", std::nullopt},
+         "my take_32bit.wav",
+         std::nullopt},
         // ffmpeg writes an ID3v2 tag first unless told not to; then a frame header comes first.
         {"tagged.mp3",
          [](const std::string& wav) {
-             return std::vector<std::string>{Ffmpeg(), "-nostdin", "-v", "error", "-i", wav,
-                                             "tagged.mp3"};
+             return std::vector<std::string>{Ffmpeg(), "-nostdin", "-v",        "error",
+                                             "-i",     wav,        "tagged.mp3"};
          },
          {"-o", "x.wav"},
          "tagged.mp3: an MP3 file; convert what ffmpeg decodes: ffmpeg -i tagged.mp3 -c:a "
          "pcm_s24le -f wav - | s32conv-cli -o x.wav -",
-         "x.wav", std::nullopt},
+         "x.wav",
+         std::nullopt},
         {"bare.mp3",
          [](const std::string& wav) {
-             return std::vector<std::string>{Ffmpeg(), "-nostdin", "-v",          "error",
-                                             "-i",     wav,        "-id3v2_version", "0",
-                                             "-write_xing", "0",   "bare.mp3"};
+             return std::vector<std::string>{Ffmpeg(),  "-nostdin",       "-v", "error",       "-i",
+                                             wav,       "-id3v2_version", "0",  "-write_xing", "0",
+                                             "bare.mp3"};
          },
          {},
          "bare.mp3: an MP3 file; convert what ffmpeg decodes: ffmpeg -i bare.mp3 -c:a pcm_s24le "
          "-f wav - | s32conv-cli -o bare_32bit.wav -",
-         "bare_32bit.wav", std::nullopt},
+         "bare_32bit.wav",
+         std::nullopt},
         {"take.aiff",
          [](const std::string& wav) {
              return std::vector<std::string>{Sox(), wav, "take.aiff"};
@@ -93,7 +97,8 @@ std::vector<ForeignCase> ForeignCases() {
          {"-d", "out"},
          "take.aiff: an AIFF file; convert what ffmpeg decodes: ffmpeg -i take.aiff -c:a "
          "pcm_s24le -f wav - | s32conv-cli -o out/take_32bit.wav -",
-         "out/take_32bit.wav", std::vector<std::string>{}},
+         "out/take_32bit.wav",
+         std::vector<std::string>{}},
     };
 }
 
