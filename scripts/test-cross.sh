@@ -17,7 +17,7 @@ esac
 shift
 build=build-cross-$target
 
-scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg
+scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg flac
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW=OFF \

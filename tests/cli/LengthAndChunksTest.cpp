@@ -114,7 +114,7 @@ TEST_P(LimitInLocale, ReadsADotAndTheLocalesSeparator) {
     if (const locale_t probe = ::newlocale(LC_ALL_MASK, c.locale, nullptr))
         ::freelocale(probe);
     else
-        GTEST_SKIP() << c.locale << " is not installed (scripts/setup.sh generates it)";
+        GTEST_SKIP() << c.locale << " is not installed (scripts/test.sh generates it)";
     TempDir dir;
     const std::string input = dir.File("in.wav");
     const std::string output = dir.File("out.wav");
