@@ -25,7 +25,7 @@ diagnostics() {
 
 echo "Setting up and building; the whole log: $log"
 set +e
-scripts/setup.sh "$@" --tests 2>&1 | tee -a "$log" | grep --line-buffered -E '^(Installing|Building with) '
+scripts/setup.sh "$@" --tests 2>&1 | tee -a "$log" | grep --line-buffered -E '^(Installing: |Building with )'
 status=${PIPESTATUS[0]}
 set -e
 diagnostics "$log"
