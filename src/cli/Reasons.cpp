@@ -20,6 +20,11 @@ std::string ShellWord(const std::string& word) {
     return quoted + "'";
 }
 
+// `input` as a decoder's argument: one that starts with '-' would be taken for an option.
+std::string FileArgument(const std::string& input) {
+    return ShellWord(input.rfind('-', 0) == 0 ? "./" + input : input);
+}
+
 // `input` with the extension of its file name (if any) replaced by ".wav": the name the
 // decoder's WAV would have, which the default output name is made from.
 std::string AsWavName(const std::string& input) {
@@ -56,7 +61,7 @@ std::string CliReadingStdin(const CliOptions& options, const std::string& wavInp
 // exactly, and 24 bits hold what a lossy or float decoder gives.
 std::string FfmpegPipe(const std::string& input, const CliOptions& options,
                        const std::string& wavInput) {
-    return "ffmpeg -i " + ShellWord(input) + " -c:a pcm_s24le -f wav - | " +
+    return "ffmpeg -i " + FileArgument(input) + " -c:a pcm_s24le -f wav - | " +
            CliReadingStdin(options, wavInput);
 }
 
@@ -102,7 +107,7 @@ std::string NextStep(const StepResult& result, const CliOptions& options, const 
     const std::string head = input + ": ";
     switch (AudioMagicOfFile(input)) {
     case AudioMagic::Flac:
-        return head + "a FLAC file; convert what flac decodes: flac -dc " + ShellWord(input) +
+        return head + "a FLAC file; convert what flac decodes: flac -dc " + FileArgument(input) +
                " | " + CliReadingStdin(options, wavInput);
     case AudioMagic::Ogg:
         return head +

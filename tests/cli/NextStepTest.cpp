@@ -79,16 +79,17 @@ std::vector<ForeignCase> ForeignCases() {
          "pcm_s24le -f wav - | s32conv-cli -o x.wav -",
          "x.wav",
          std::nullopt},
-        {"bare.mp3",
+        // A name that starts with '-' reaches the decoder as a file, not an option.
+        {"-bare.mp3",
          [](const std::string& wav) {
-             return std::vector<std::string>{Ffmpeg(),  "-nostdin",       "-v", "error",       "-i",
-                                             wav,       "-id3v2_version", "0",  "-write_xing", "0",
-                                             "bare.mp3"};
+             return std::vector<std::string>{
+                 Ffmpeg(),         "-nostdin", "-v",          "error", "-i",         wav,
+                 "-id3v2_version", "0",        "-write_xing", "0",     "./-bare.mp3"};
          },
-         {},
-         "bare.mp3: an MP3 file; convert what ffmpeg decodes: ffmpeg -i bare.mp3 -c:a pcm_s24le "
-         "-f wav - | s32conv-cli -o bare_32bit.wav -",
-         "bare_32bit.wav",
+         {"--"},
+         "-bare.mp3: an MP3 file; convert what ffmpeg decodes: ffmpeg -i ./-bare.mp3 -c:a "
+         "pcm_s24le -f wav - | s32conv-cli -o -bare_32bit.wav -",
+         "-bare_32bit.wav",
          std::nullopt},
         {"take.aiff",
          [](const std::string& wav) {
