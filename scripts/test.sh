@@ -67,7 +67,8 @@ awk -v programs="$programs" '
     number = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#/, "", number); sub(/:.*/, "", number)
     name = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
     suite = suite_of(number, name)
-    if (!(suite in seen)) { seen[suite] = 1; order[++suites] = suite }
+    suite_at[number] = suite
+    if (number + 0 > last) last = number + 0
     if ($0 ~ /   Passed /) passed[suite]++
     else if ($0 ~ /Not Run|Skipped|Disabled/) notrun[suite]++
     else {
@@ -81,8 +82,11 @@ awk -v programs="$programs" '
   /^[0-9]+% tests passed/ { capturing = 0; total = $0 }
   capturing { failures = failures $0 "\n" }
   END {
-    for (i = 1; i <= suites; i++) {
-      s = order[i]
+    # In the order the build defines the tests, not the order they ended in.
+    for (i = 1; i <= last; i++) {
+      s = suite_at[i]
+      if (s == "" || (s in shown)) continue
+      shown[s] = 1
       printf "%-24s %5d passed %5d failed", s, passed[s], failed[s]
       if (notrun[s]) printf " %5d not run", notrun[s]
       printf "\n"
