@@ -150,7 +150,7 @@ for package in "${packages[@]}"; do
     # glyphs (each of them is one), or they show as boxes.
     font_entry=""
     for entry in "${entries[@]}"; do
-      [[ $entry == *fonts-* ]] && font_entry=$(sed 's/^ *//' <<<"$entry")
+      [[ $entry == *fonts-* ]] && font_entry=${entry# }
     done
     [ -n "$font_entry" ] || fail "s32conv depends on no font with Japanese glyphs: $depends"
     IFS='|' read -ra faces <<<"$font_entry"
