@@ -18,7 +18,7 @@ esac
 shift
 build=build-cross-$target
 
-scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg \
+scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg flac \
     alsa-utils sndfile-programs
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \

@@ -82,6 +82,8 @@ InputResult InputSession::TakeSteps() {
         output_ = "standard output";  // binary on a screen helps no one: nothing is read
         return Refuse({Outcome::OutputIsTerminal});
     }
+    // A person would have to type the WAV bytes: nothing is read, nothing is written.
+    if (InputIsStream() && ::isatty(0)) return Refuse({Outcome::InputIsTerminal});
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
     // name, and stays as it is when the run fails before.
     form_->replaceWhenNamed = true;
@@ -310,6 +312,11 @@ InputResult InputSession::Interrupted() {
 
 InputResult InputSession::Refuse(const StepResult& step) {
     console_.Say(Reason(step, InputName(), output_));
+    // A file can be looked at again for what it is; what a stream held is gone.
+    if (!InputIsStream()) {
+        const std::string next = NextStep(step, options_, input_, form_->Format());
+        if (!next.empty()) console_.Say(next);
+    }
     return {RowOf(step.outcome).verdict};
 }
 

@@ -134,13 +134,14 @@ public:
     // they stand; throws like (3) for a limit that is not a number) and `output` naming
     // the input. Logs nothing.
     StepResult Preflight(bool fourChannel, const std::string& output);
+    // What the last header read found of the samples (the command line's hints read it).
+    SampleFormat Format() const;
 
 private:
     void ResetStreamFields();
     void CloseInput();
     // What the last header read found, as a run plans with it.
     StreamFacts Facts() const;
-    SampleFormat Format() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
     int64_t LimitFrames(float& seconds) const;
     OutputSink Sink() const { return SinkOf(outputStreamFd); }
