@@ -6,6 +6,7 @@
 #include <csignal>
 #include <exception>
 
+#include "Reasons.h"
 #include "Signals.h"
 #include "run/OutputName.h"
 #include "vcl/Windows.h"
@@ -38,7 +39,8 @@ void InputSession::SetCommandLineAdditions() {
     additions.stopRequest = cli_signals::StopRequest();
     // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
     additions.readAhead = !options_.JobsAtOnce();
-    additions.allowRf64 = !options_.noRf64;
+    additions.longOutputs = options_.longOutputs;
+    additions.keepTags = options_.keepTags;
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
     // name, and stays as it is when the run fails before.
     additions.replaceWhenNamed = true;
@@ -68,6 +70,8 @@ InputResult InputSession::Run() {
         report_.NameOutput("standard output");  // binary on a screen helps no one: nothing is read
         return Refuse({Outcome::OutputIsTerminal});
     }
+    // A person would have to type the WAV bytes: nothing is read, nothing is written.
+    if (InputIsStream() && ::isatty(0)) return Refuse({Outcome::InputIsTerminal});
     // -o FILE names exactly FILE: the save dialog adds no extension.
     form_->SaveDialog1->DefaultExt.clear();
     // (1)
@@ -225,6 +229,8 @@ InputResult InputSession::Interrupted() {
 }
 
 InputResult InputSession::Refuse(const StepResult& step) {
-    report_.Refusal(step);
+    // A file can be looked at again for what it is; what a stream held is gone.
+    report_.Refusal(
+        step, InputIsStream() ? std::string() : NextStep(step, options_, input_, form_->Format()));
     return {RowOf(step.outcome).verdict};
 }

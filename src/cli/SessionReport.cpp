@@ -33,7 +33,10 @@ SessionReport::SessionReport(Console& console, std::string input, bool outputToS
       outputToStdout_(outputToStdout),
       startupWarning_(startupWarning) {}
 
-void SessionReport::Refusal(const StepResult& step) { console_.Say(Reason(step, input_, output_)); }
+void SessionReport::Refusal(const StepResult& step, const std::string& nextStep) {
+    console_.Say(Reason(step, input_, output_));
+    if (!nextStep.empty()) console_.Say(nextStep);
+}
 
 void SessionReport::OutputClaimed(const std::string& earlierInput) {
     console_.Say(Reason({Outcome::OutputClaimed}, input_, output_) + ": " + earlierInput);
@@ -73,18 +76,40 @@ void SessionReport::Warnings(const TForm1& form) {
                      Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
     if (run.inputEndedEarly && run.claimedBytes >= 0)
         console_.Say(input_ + ": warning: the input ended before its data chunk did; " + converted);
-    // A header on a pipe cannot be corrected afterwards.
-    if (outputToStdout_ && run.framesWritten != PlannedFrames(form))
+    // A header on a pipe cannot be corrected afterwards; one that says "to the end" needs
+    // no correction.
+    if (outputToStdout_ && !run.sizesToTheEnd && run.framesWritten != PlannedFrames(form))
         console_.Say("standard output: warning: the header promises " +
                      Seconds(InputSeconds(form, run.plannedBytes)) + " seconds, " + converted +
                      ": the input's true length differs from what its header promised");
+    TagWarnings(form);
+}
+
+void SessionReport::TagWarnings(const TForm1& form) {
+    const CopiedTags& tags = form.lastTags;
+    for (const wav::TagChunk& chunk : tags.tooLarge)
+        console_.Say(input_ + ": warning: the " + chunk.id + " chunk of " +
+                     std::to_string(chunk.payloadBytes) +
+                     " bytes is larger than 16 MiB: it is left out");
+    for (const wav::TagChunk& chunk : tags.unreadable)
+        console_.Say(input_ + ": warning: the " + chunk.id +
+                     " chunk could not be read: it is left out");
+    if (form.lastTagsLeftOut)
+        console_.Say(output_ + ": warning: the tags are left out: " +
+                     (form.lastRun.sizesToTheEnd || !outputToStdout_
+                          ? "its header cannot count them after the samples"
+                          : "the samples did not come to what its header promised"));
 }
 
 void SessionReport::Interrupted(const TForm1& form) {
     const ConversionStats& run = form.lastRun;
     std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
                        " seconds were converted; ";
-    line += outputToStdout_ ? "its header promised " + Seconds(InputSeconds(form, run.plannedBytes))
-                            : std::string("the output is a valid WAV file of them");
+    if (!outputToStdout_)
+        line += "the output is a valid WAV file of them";
+    else if (run.sizesToTheEnd)
+        line += "its header says the samples go on to its end";
+    else
+        line += "its header promised " + Seconds(InputSeconds(form, run.plannedBytes));
     console_.Say(line);
 }

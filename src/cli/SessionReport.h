@@ -21,8 +21,9 @@ public:
     // The output as the lines name it, from the output step on.
     void NameOutput(std::string output) { output_ = std::move(output); }
 
-    // "INPUT: reason" or "OUTPUT: reason" of a step that did not succeed.
-    void Refusal(const StepResult& step);
+    // "INPUT: reason" or "OUTPUT: reason" of a step that did not succeed, and the line
+    // `nextStep` after it unless it is empty.
+    void Refusal(const StepResult& step, const std::string& nextStep);
     // The output is an earlier input's, `earlierInput`.
     void OutputClaimed(const std::string& earlierInput);
     void StoppedBeforeConversion();
@@ -33,12 +34,15 @@ public:
     // The progress line for the form's bar at `percent`; `form`'s run is up to date after
     // every block, when the bar moves.
     void Progress(const TForm1& form, int percent);
-    // After a converted run of `form`: the warnings about what it converted.
+    // After a converted run of `form`: the warnings about what it converted, and about the
+    // tag chunks it left out.
     void Warnings(const TForm1& form);
     // After a run of `form` that a stop ended: what it converted and what the output holds.
     void Interrupted(const TForm1& form);
 
 private:
+    void TagWarnings(const TForm1& form);
+
     Console& console_;
     const std::string input_;
     const bool outputToStdout_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "run/RunPlan.h"
 #include "wav/ByteSource.h"
 
 struct CommandLineAdditions {
@@ -25,9 +26,12 @@ struct CommandLineAdditions {
     // Whether a conversion may read the next block on a second thread while it writes: off
     // for a job that runs beside others, which use the other CPUs already.
     bool readAhead = true;
-    // When false, a conversion whose output would pass what the 32-bit sizes of RIFF can
-    // describe is refused (for players that read RIFF only) instead of written as RF64.
-    bool allowRf64 = true;
+    // What a conversion does with an output that would pass what the 32-bit sizes of RIFF
+    // can describe: RF64 (the default), RIFF that says "to the end", or a refusal (for
+    // players that read RIFF only).
+    PastRiff longOutputs = PastRiff::Rf64;
+    // When set, a conversion copies the input's tag chunks after the output's samples.
+    bool keepTags = false;
     // When it points at a non-zero value, a conversion ends after the block in progress, and
     // a read or a write that waits on a stalled pipe gives up. Atomic: a signal handler on
     // another thread sets it. The form hands it to everything of a run that waits.

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "form/CommandLineAdditions.h"
 #include "run/Outcome.h"
 #include "run/RunBlocks.h"
 #include "run/RunPlan.h"
+#include "run/TagCopy.h"
 #include "vcl/Forms.h"
 
 using vcl::TButton;
@@ -84,6 +86,11 @@ public:
     StepResult lastStep;
     ConversionStats lastRun;
 
+    // What the last conversion did with the input's tag chunks: what it copied and left out,
+    // and whether the output's header could not count them (so that they are left out too).
+    CopiedTags lastTags;
+    bool lastTagsLeftOut = false;
+
     // What the command line adds; the window leaves it as it is.
     CommandLineAdditions commandLine;
 
@@ -102,18 +109,17 @@ public:
     // they stand; throws like (3) for a limit that is not a number) and `output` naming
     // the input. Logs nothing.
     StepResult Preflight(bool fourChannel, const std::string& output);
+    // What the last header read found of the samples (the command line's hints read it).
+    SampleFormat Format() const;
 
 private:
     void ResetStreamFields();
     void CloseInput();
     // What the last header read found, as a run plans with it.
     StreamFacts Facts() const;
-    SampleFormat Format() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
     int64_t LimitFrames(float& seconds) const;
-    PastRiff PastRiffChoice() const {
-        return commandLine.allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse;
-    }
+    OutputSink Sink() const { return SinkOf(commandLine.outputStreamFd); }
     StepResult RunConversion(const ConversionKind& kind);
     // The output of the run: the command line's output stream, or the file CreateOutput makes.
     StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
@@ -127,6 +133,8 @@ private:
 
     // The input of the header read and the run: the opened file, or the command line's stream.
     std::shared_ptr<wav::ByteSource> inputSource_;
+    // The tag chunks the last header read found, when the command line keeps tags.
+    std::vector<wav::TagChunk> tagChunks_;
 };
 
 extern TForm1* Form1;

@@ -39,7 +39,7 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     }
     RunPlan plan;
     if (const StepResult refused =
-            PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
+            PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
         !refused.Ok())
         return refused;
     if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
@@ -66,10 +66,12 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     const int64_t available = BytesAfter(inFd, sampleDataStart);
     if (available < 0) return end({Outcome::ReadFailed, errno});
     if (const StepResult refused =
-            PlanRun(kind, Facts(), available, limitFrames64, plan, PastRiffChoice());
+            PlanRun(kind, Facts(), available, limitFrames64, plan, commandLine.longOutputs, Sink());
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
+    lastTags = commandLine.keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
+    lastTagsLeftOut = false;
 
     std::unique_ptr<OutputTarget> output;
     if (const StepResult opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
@@ -84,24 +86,29 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     hooks.stats = &lastRun;
     hooks.readAhead = commandLine.readAhead && !commandLine.inputStream;
     const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    lastTagsLeftOut = output->ClosingChunksLeftOut();
     output.reset();
     return end(ended);
 }
 
 StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
     if (commandLine.outputStreamFd >= 0) {
-        // A pipe cannot be rewritten: the header states what the run plans to write.
+        // A pipe cannot be rewritten: the header states what the run plans to write, or
+        // says "to the end" where the layout does.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
         auto stream =
             std::make_unique<OutputStream>(commandLine.outputStreamFd, commandLine.stopRequest);
+        stream->SetClosingChunks(lastTags.bytes);
         const StepResult begun = stream->Begin(*plan.layout, plan.format, planned,
                                                planned / (4 * plan.format.outChannels));
+        lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, 0);
         if (!begun.Ok()) return begun;
         output = std::move(stream);
         return {};
     }
     auto file = std::make_unique<OutputFile>();
     if (const StepResult created = CreateOutput(*file, plan); !created.Ok()) return created;
+    file->SetClosingChunks(lastTags.bytes);
     output = std::move(file);
     return {};
 }

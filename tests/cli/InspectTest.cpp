@@ -93,6 +93,7 @@ struct AnswerCase {
     int exitCode;
     const char* reason;           // on stderr after the file's name; "" when it is accepted
     const char* file = "in.wav";  // the file the reason names
+    const char* next = "";        // the line after the reason, after the file's name
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -141,7 +142,8 @@ TEST_P(InspectAnswers, AsTheSameCommandWithoutItWould) {
     EXPECT_EQ(convert.exitCode, c.exitCode) << convert.err;
     EXPECT_EQ(n.err, convert.err);
     if (*c.reason) {
-        EXPECT_EQ(n.err, "s32conv-cli: " + dir.File(c.file) + ": " + c.reason + "\n");
+        const std::string name = "s32conv-cli: " + dir.File(c.file) + ": ";
+        EXPECT_EQ(n.err, name + c.reason + "\n" + (*c.next ? name + c.next + "\n" : ""));
     } else {
         EXPECT_EQ(n.err, "");
     }
@@ -187,7 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-4"},
                    1,
                    kWidths},
-        AnswerCase{"Stereo32", Noise({.channels = 2, .rate = 48000, .bits = 32}), {}, 1, kWidths},
+        AnswerCase{"Stereo32",
+                   Noise({.channels = 2, .rate = 48000, .bits = 32}),
+                   {},
+                   1,
+                   kWidths,
+                   "in.wav",
+                   "already 32-bit: nothing to convert"},
         AnswerCase{"NoDataChunk",
                    [](const std::string& path) { WriteFile(path, kit::WavWithoutDataChunk()); },
                    {},

@@ -92,7 +92,7 @@ TEST_P(LimitInLocale, ReadsADotAndTheLocalesSeparator) {
     if (const locale_t probe = ::newlocale(LC_ALL_MASK, c.locale, nullptr))
         ::freelocale(probe);
     else
-        GTEST_SKIP() << c.locale << " is not installed (scripts/setup.sh generates it)";
+        GTEST_SKIP() << c.locale << " is not installed (scripts/test.sh generates it)";
     WriteInput(kit::NoiseWav(kStereo16At44100, 4 * 44100));
     RunOptions options;
     options.environment = {std::string("LC_ALL=") + c.locale, std::string("LANG=") + c.locale};

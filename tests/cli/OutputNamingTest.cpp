@@ -47,6 +47,33 @@ TEST_F(CliNames, TheDefaultSaysWhichConversionTheOutputHolds) {
     }
 }
 
+// -d makes its folder and the missing ones above it, with the umask's mode, before the
+// first output; a name that is no folder is a usage error, and nothing is written.
+TEST_F(CliNames, OutputFolderIsMadeWhenMissing) {
+    const mode_t saved = ::umask(027);  // the tool inherits it
+    const RunResult made = RunCli({"-q", "-d", dir.File("new/sub"), input});
+    ::umask(saved);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    for (const char* folder : {"new", "new/sub"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.File(folder).c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0750u) << folder;
+    }
+    ExpectOutputHeader(ReadFile(dir.File("new/sub/take_32bit.wav")), 2, 44100);
+
+    WriteFile(dir.File("file"), Bytes{1, 2, 3});
+    for (const char* notAFolder : {"file", "file/sub"}) {
+        SCOPED_TRACE(notAFolder);
+        const RunResult r = RunCli({"-d", dir.File(notAFolder), input});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(r.err, "s32conv-cli: -d takes a folder, and " + dir.File("file") +
+                             " is not one\nTry 's32conv-cli --help'.\n");
+        EXPECT_EQ(r.out, "") << "the input was read";
+    }
+    EXPECT_EQ(ReadFile(dir.File("file")), (Bytes{1, 2, 3}));
+}
+
 TEST_F(CliNames, OutputNamesExactlyTheFileGiven) {
     const Bytes expected = Reference({});
     for (const char* name : {"x", "x.", "x.WAV.part"}) {

@@ -294,7 +294,7 @@ TEST_F(ConversionTest,
     ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
     // Its data size field says 0: everything to the end counts.
     ChooseInput(big);
-    form->commandLine.allowRf64 = false;
+    form->commandLine.longOutputs = PastRiff::Refuse;
     ChooseOutput(Path("big4.wav"));
     MarkLog();
     Convert(true);

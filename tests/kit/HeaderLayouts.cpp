@@ -143,8 +143,8 @@ void AddChunkWalks(std::vector<HeaderLayout>& cases) {
 }
 
 // Stereo 16-bit headers: plain ones, fact and LIST chunks, the fmt search and its
-// 32768-byte reach, empty and cut files, fmt chunks of other sizes and negative ones, sizes
-// of 0xFFFFFFFF and ids with a zero byte.
+// 32768-byte reach, empty and cut files, fmt chunks of other sizes and ones past 2^31, sizes
+// past 2^31 and ids with a zero byte.
 void AddHeaderFields(std::vector<HeaderLayout>& cases) {
     const Format stereo16{.channels = 2, .rate = 44100, .bits = 16};
     const LogLines fmt16Lines = FmtLines("16", "44100", "2", "176400", "4", "16");
@@ -307,31 +307,32 @@ void AddHeaderFields(std::vector<HeaderLayout>& cases) {
                            {"+sub chanck 2", "data", "12"}}),
                      68, true});
 
-    // A negative size reads no payload: the next id is read where the payload begins.
+    // A size past 2^31 (negative as a signed field) reads no payload: the next id is read
+    // where the payload begins. It is logged as the unsigned number it is.
     cases.push_back(
-        {"NegativeFmtSize",
+        {"FmtSizePast2To31",
          RiffStart(100).Id("fmt ").U32(0xFFFFFFF0u).Raw(fmt16).Id("data").U32(8).Raw(samples).bytes,
          true,
          Join({start,
-               FmtLines("-16", "0", "0", "0", "0", "0"),
+               FmtLines("4294967280", "0", "0", "0", "0", "0"),
                {"+sub chanck 2", "\x01", "44100", "error:head is not 'data' ", " find <data>",
                 "8"}}),
          44, true});
 
-    cases.push_back({"SizesOf0xFFFFFFFFLoggedAsMinusOne",
+    cases.push_back({"SizesPast2To31LoggedUnsigned",
                      RiffStart(0xFFFFFFFFu)
                          .Id("fmt ")
                          .U32(16)
                          .Raw(fmt16)
                          .Id("data")
-                         .U32(0xFFFFFFFFu)
+                         .U32(3300000000u)
                          .Raw(samples)
                          .bytes,
                      true,
-                     Join({{"RIFF", "-1", "WAVE", "+sub chanck 1"},
+                     Join({{"RIFF", "4294967295", "WAVE", "+sub chanck 1"},
                            fmt16Lines,
-                           {"+sub chanck 2", "data", "-1"}}),
-                     44, true, 0xFFFFFFFFu});
+                           {"+sub chanck 2", "data", "3300000000"}}),
+                     44, true, 3300000000u});
 
     cases.push_back(
         {"IdsWithAZeroByte",

@@ -34,10 +34,10 @@ TEST(HeaderReader, Rf64TakesTheDataSizeFromDs64) {
     wav::MemorySource source(w.bytes.data(), w.bytes.size());
     const wav::Header h = wav::ReadHeader(source);
 
-    EXPECT_EQ(h.lines, Join({{"RF64", "-1", "WAVE", "+sub chanck 1", "error:head is not fmt ",
-                              " find <fmt >", "ds64"},
+    EXPECT_EQ(h.lines, Join({{"RF64", "4294967295", "WAVE", "+sub chanck 1",
+                              "error:head is not fmt ", " find <fmt >", "ds64"},
                              kFmt24,
-                             {"+sub chanck 2", "data", "-1"}}));
+                             {"+sub chanck 2", "data", "4294967295"}}));
     EXPECT_TRUE(h.dataChunkFound);
     EXPECT_EQ(h.sampleStart, 12 + 36 + 24 + 8);
     ASSERT_TRUE(h.ds64DataSize.has_value());
