@@ -189,8 +189,8 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
                     optarg + "'";
             return std::nullopt;
         case kCh34:
-            if (const conv::Ch34ModeRow* row = conv::Ch34ModeByWord(optarg)) {
-                options.ch34Item = row->mode;
+            if (const std::optional<size_t> row = conv::Ch34RowByWord(optarg)) {
+                options.ch34Item = static_cast<int>(*row);  // the combo box's items are the rows
                 ch34Given = true;
                 break;
             }

@@ -140,7 +140,7 @@ StepResult TForm1::ConvertToS32() { return RunConversion(ConversionKind::SameCha
 StepResult TForm1::ConvertTo4chS32() {
     conv::FourChannelOptions options;
     options.zeroCh12 = CheckBox3->Checked();
-    options.ch34Mode = ComboBox1->ItemIndex();
+    options.ch34Row = conv::Ch34RowOfItem(ComboBox1->ItemIndex());
     return RunConversion(ConversionKind::FourChannels(options));
 }
 
