@@ -82,7 +82,7 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     // field keeps the form's name for it and says that the form holds none.
     outFd = -1;
 
-    Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.read_size0));
+    Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.blockReadBytes));
     RunHooks hooks;
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
     hooks.stopRequest = stopRequest;

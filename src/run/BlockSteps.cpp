@@ -33,7 +33,7 @@ BlockReader::BlockReader(wav::ByteSource& source, const RunPlan& plan)
 Block BlockReader::Next(uint8_t* buffer) {
     Block block;
     block.wanted =
-        static_cast<size_t>(std::min<int64_t>(plan_.read_size0, plan_.bytesLeft - bytesRead_));
+        static_cast<size_t>(std::min<int64_t>(plan_.blockReadBytes, plan_.bytesLeft - bytesRead_));
     const ssize_t got = source_.ReadAt(plan_.sampleDataStart + bytesRead_, buffer, block.wanted);
     if (got < 0) {
         block.error = errno;

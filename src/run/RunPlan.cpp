@@ -42,15 +42,15 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
         plan.claimedBytes = facts.dataSize;
 
     plan.framesPerBlock = kBlockOutputBytes / (in.channel * 4);
-    plan.read_size0 = plan.framesPerBlock * in.channel * plan.inSampleBytes;
+    plan.blockReadBytes = plan.framesPerBlock * in.channel * plan.inSampleBytes;
     // The limit is tested after whole blocks: the run ends after the first block that
     // takes the frames written past it. Compared in blocks, so that a limit of any size
     // cannot overflow the bytes.
     plan.bytesToConvert = plan.bytesLeft;
     if (frameLimit > 0) {
         const int64_t blocks = frameLimit / plan.framesPerBlock + 1;
-        if (blocks <= plan.bytesLeft / plan.read_size0)
-            plan.bytesToConvert = blocks * plan.read_size0;
+        if (blocks <= plan.bytesLeft / plan.blockReadBytes)
+            plan.bytesToConvert = blocks * plan.blockReadBytes;
     }
     plan.layout = &RiffLayout();
     const auto maxRiff = static_cast<int64_t>(kMaxRiffDataBytes);
@@ -61,8 +61,9 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
     if (available == kUnknownLength) {
         // A stream's header is no length to plan on (a pipe's writer leaves a guess there,
         // often near 2 GiB): it is converted as far as a RIFF file can describe.
-        const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, in.channel);
-        plan.bytesToConvert = maxRiff / perBlock * plan.read_size0;
+        const int64_t perBlock =
+            kind.OutputBytes(plan.blockReadBytes, plan.inSampleBytes, in.channel);
+        plan.bytesToConvert = maxRiff / perBlock * plan.blockReadBytes;
         plan.bytesLeft = plan.bytesToConvert;
         return {};
     }

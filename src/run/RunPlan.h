@@ -40,7 +40,7 @@ struct RunPlan {
     int16_t channel = 0;                         // the input's channels
     int inSampleBytes = 0;
     int framesPerBlock = 0;
-    int read_size0 = 0;           // the bytes each block read asks for
+    int blockReadBytes = 0;       // the bytes each block read asks for (logged as read_size0)
     int64_t sampleDataStart = 0;  // where the samples start in the input
     int64_t claimedBytes = -1;    // what the header promised, -1 for nothing
     int64_t bytesLeft = 0;        // the sample bytes there are to read
