@@ -48,7 +48,7 @@ enum class Outcome {
     Interrupted,  // a stop was requested (a signal, for the command line); no line
     ReadFailed,
     WriteFailed,
-    SeekFailed,
+    HeaderWriteFailed,  // the sizes in the header could not be written; logged as a failed seek
     CloseFailed,
     OutputVanished,  // the output was removed (its folder, say) during the run
 };
@@ -141,7 +141,7 @@ inline constexpr OutcomeRow kRows[] = {
      "interrupted; the blocks written so far are a valid WAV file"},
     {O::ReadFailed, "入力ファイルの読み込みに失敗しました。エラー", In, V::Failed, "read error"},
     {O::WriteFailed, kWriteFailedLine, Out, V::Failed, "write error"},
-    {O::SeekFailed, "出力ファイルのシークに失敗しました。エラー", Out, V::Failed,
+    {O::HeaderWriteFailed, "出力ファイルのシークに失敗しました。エラー", Out, V::Failed,
      "cannot update the header"},
     {O::CloseFailed, "出力ファイルのクローズに失敗しました。エラー", Out, V::Failed,
      "cannot close"},

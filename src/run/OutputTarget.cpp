@@ -160,7 +160,7 @@ StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
     const ssize_t put =
         ::pwrite(fd_, header_.data() + sizes.offset, sizes.count, static_cast<off_t>(sizes.offset));
     if (put != static_cast<ssize_t>(sizes.count))
-        return {Outcome::SeekFailed, put < 0 ? errno : EIO};
+        return {Outcome::HeaderWriteFailed, put < 0 ? errno : EIO};
     dataBytes_ = dataBytes;
     return {};
 }
