@@ -37,7 +37,7 @@ private:
 // A count that one thread raises and the other waits on. A wait spins a little before it
 // sleeps: a block takes tens of microseconds, and waking a sleeping thread for every one of
 // them costs about as much as the work the pipeline saves.
-class Counter {
+class HandOverCount {
 public:
     uint32_t Load() const { return value_.load(std::memory_order_acquire); }
     void Raise() {
@@ -86,8 +86,8 @@ std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
     // Block i goes through slot i % kRingBuffers: the reader fills a slot once the writer
     // has written the block that was there before.
     std::array<Block, kRingBuffers> blocks{};
-    Counter produced;
-    Counter consumed;
+    HandOverCount produced;
+    HandOverCount consumed;
     std::atomic<bool> cancelled{false};
 
     auto readAhead = [&] {
