@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     }
     wav::FileSource source(in);
     const wav::Header header = wav::ReadHeader(source);
-    const StreamFacts facts{{header.formatTag, header.subFormat, header.sampleRate,
-                             header.channels, header.blockAlign, header.bitsPerSample},
+    const StreamFacts facts{{header.formatTag, header.subFormat, header.sampleRate, header.channels,
+                             header.blockAlign, header.bitsPerSample},
                             header.dataChunkFound,
                             header.dataSize,
                             header.ds64DataSize,

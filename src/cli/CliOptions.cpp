@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "conv/Ch34Modes.h"
+#include "form/LengthLimit.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -93,8 +94,9 @@ std::optional<std::string> LimitText(const std::string& text) {
         else
             normal += c;
     }
+    // Only whether it is a usage error: the form reads the text itself, as Edit1's.
     try {
-        (void)vcl::ToSingle(vcl::StrToFloat(normal));
+        (void)LengthLimitSeconds(normal);
     } catch (const vcl::Exception&) {
         return std::nullopt;  // not a number, or past what a 32-bit float holds
     }

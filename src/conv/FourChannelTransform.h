@@ -11,7 +11,7 @@ namespace conv {
 struct KernelSet;
 
 struct FourChannelOptions {
-    bool zeroCh12 = false;  // channels 1 and 2 silent
+    bool zeroCh12 = false;             // channels 1 and 2 silent
     size_t ch34Row = kDefaultCh34Row;  // the row of kCh34Modes
 };
 

@@ -60,6 +60,10 @@ public:
 
     explicit TForm1(TComponent* Owner);
 
+    // The form's described state fields. fileSize and navg are set and never read (the
+    // input's length is taken from the open file, the byte rate is not needed), and the
+    // 32-bit limitFrames is kept beside the 64-bit count a conversion stops at: they stay
+    // because the form's description has them.
     FILE* testFile = nullptr;
     int32_t fileSize = 0;
     int32_t freq = 0;
@@ -72,8 +76,9 @@ public:
     int inFd = 0;
     int outFd = 0;
     float limitSeconds = 0.0f;
-    int32_t limitFrames = 0;
-    // The same count in 64 bits, not held to the 32-bit range: what a conversion stops at.
+    int32_t limitFrames = 0;  // described; holds what 32 bits can of limitFrames64
+    // The length limit as (3) read it, in 64 bits, not held to the 32-bit range: the one
+    // value a conversion plans with (-1 when the limit is off).
     int64_t limitFrames64 = 0;
     // What the last header read found besides the stream fields: whether it identified the
     // data chunk, where the samples start, and an RF64 file's 64-bit data size.
@@ -132,8 +137,15 @@ private:
     // What the last header read found, as a run plans with it.
     StreamFacts Facts() const;
     SampleFormat Format() const;
-    // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
+    // The length-limit controls as a frame count, `seconds` set to what Edit1 says; -1 when
+    // the limit is off. The one reader of Edit1: ReadLengthLimit logs what it read, the
+    // pre-flight plans with it without logging.
     int64_t LimitFrames(float& seconds) const;
+    // Plans a run of `kind` over the input the last header read described, from the file
+    // open as `fd` (-1 for inputStream), as the run and the pre-flight both do; `available`
+    // gets the bytes after the first sample byte (BytesAfter).
+    StepResult PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
+                           int64_t& available) const;
     PastRiff PastRiffChoice() const { return allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse; }
     StepResult RunConversion(const ConversionKind& kind);
     // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.

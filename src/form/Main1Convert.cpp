@@ -1,12 +1,12 @@
 // The conversion driver shared by both conversions, and the two conversion buttons.
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "form/Main1.h"
 #include "run/ConversionKind.h"
+#include "run/FileIo.h"
 #include "run/OutputName.h"
 #include "run/OutputTarget.h"
 #include "run/RunBlocks.h"
@@ -29,24 +29,33 @@ StreamFacts TForm1::Facts() const {
     return {Format(), dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
+StepResult TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit,
+                               RunPlan& plan, int64_t& available) const {
+    available = BytesAfter(fd, sampleDataStart);
+    if (available < 0) return {Outcome::ReadFailed, errno};
+    return PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
+}
+
 StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     conv::FourChannelOptions options;
     const ConversionKind kind =
         fourChannel ? ConversionKind::FourChannels(options) : ConversionKind::SameChannels();
     float seconds = limitSeconds;
     const int64_t frameLimit = LimitFrames(seconds);
-    int64_t available = kUnknownLength;
+    // The input as the run will open it, planned on as the run will.
+    int fd = -1;
     if (!inputStream) {
-        struct stat info {};
-        if (::stat(OpenDialog1->FileName().c_str(), &info) != 0)
-            return {Outcome::HeaderNotOpened, errno};
-        available = std::max<int64_t>(0, info.st_size - sampleDataStart);
+        const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
+        if (opened.fd < 0)
+            return {opened.notRegular ? Outcome::InputNotRegular : Outcome::HeaderNotOpened,
+                    opened.error};
+        fd = opened.fd;
     }
     RunPlan plan;
-    if (const StepResult refused =
-            PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
-        !refused.Ok())
-        return refused;
+    int64_t available = 0;
+    const StepResult planned = PlanOnInput(fd, kind, frameLimit, plan, available);
+    if (fd >= 0) ::close(fd);
+    if (!planned.Ok()) return planned;
     if (outputStreamFd >= 0 || inputStream) return {};
     // Of what the output step judges, only the input under the name refuses the run itself.
     const OutputNameJudgement judged =
@@ -68,10 +77,8 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
         return Report(result);
     };
     RunPlan plan;
-    const int64_t available = BytesAfter(inFd, sampleDataStart);
-    if (available < 0) return end({Outcome::ReadFailed, errno});
-    if (const StepResult refused =
-            PlanRun(kind, Facts(), available, limitFrames64, plan, PastRiffChoice());
+    int64_t available = 0;
+    if (const StepResult refused = PlanOnInput(inFd, kind, limitFrames64, plan, available);
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);

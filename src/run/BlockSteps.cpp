@@ -12,7 +12,7 @@ ConversionStats PlannedStats(const RunPlan& plan, int64_t availableBytes) {
     stats.outChannels = plan.format.outChannels;
     stats.claimedBytes = plan.claimedBytes;
     stats.availableBytes = availableBytes;
-    stats.plannedBytes = plan.bytesToConvert;
+    stats.plannedBytes = plan.BytesToConvert();
     return stats;
 }
 
@@ -28,12 +28,12 @@ bool SeveralCpus() {
 }
 
 BlockReader::BlockReader(wav::ByteSource& source, const RunPlan& plan)
-    : source_(source), plan_(plan) {}
+    : source_(source), plan_(plan), bytesToRead_(plan.BytesToConvert()) {}
 
 Block BlockReader::Next(uint8_t* buffer) {
     Block block;
     block.wanted =
-        static_cast<size_t>(std::min<int64_t>(plan_.blockReadBytes, plan_.bytesLeft - bytesRead_));
+        static_cast<size_t>(std::min<int64_t>(plan_.blockReadBytes, bytesToRead_ - bytesRead_));
     const ssize_t got = source_.ReadAt(plan_.sampleDataStart + bytesRead_, buffer, block.wanted);
     if (got < 0) {
         block.error = errno;
@@ -42,15 +42,12 @@ Block BlockReader::Next(uint8_t* buffer) {
     }
     bytesRead_ += got;
     block.bytesRead = bytesRead_;
-    block.outBytes =
-        plan_.kind.Expand(buffer, static_cast<size_t>(got), plan_.inSampleBytes, plan_.channel);
+    block.outBytes = plan_.kind.Expand(buffer, static_cast<size_t>(got));
     dataBytes_ += block.outBytes;
     block.framesWritten =
         dataBytes_ / (uint64_t{4} * static_cast<uint64_t>(plan_.format.outChannels));
     block.shortRead = static_cast<size_t>(got) != block.wanted;
-    block.last =
-        bytesRead_ >= plan_.bytesLeft || block.shortRead ||
-        (plan_.limitFrames > 0 && block.framesWritten > static_cast<uint64_t>(plan_.limitFrames));
+    block.last = bytesRead_ >= bytesToRead_ || block.shortRead;
     return block;
 }
 
@@ -81,7 +78,7 @@ std::optional<StepResult> BlockWriter::Put(const Block& block, const uint8_t* by
                                          static_cast<double>(plan_.bytesLeft) * 100));
     if (block.last) {
         if (block.shortRead && block.bytesRead < plan_.bytesLeft)
-            stats_.inputEndedEarly = block.bytesRead < plan_.bytesToConvert;
+            stats_.inputEndedEarly = block.bytesRead < plan_.BytesToConvert();
         return End();
     }
     if (hooks_.StopRequested()) return Stop();

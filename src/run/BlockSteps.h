@@ -71,7 +71,7 @@ struct Block {
     uint64_t framesWritten = 0;  // the output frames once this block is written
     int error = 0;               // errno of a failed read (the block holds nothing then)
     bool shortRead = false;      // fewer bytes than wanted: the input ended
-    bool last = false;           // no block follows: the input, the plan or the limit ended
+    bool last = false;           // no block follows: the input or the plan (limit included) ended
 };
 
 // Reads the plan's blocks one after another and expands each in place.
@@ -84,6 +84,7 @@ public:
 private:
     wav::ByteSource& source_;
     const RunPlan& plan_;
+    int64_t bytesToRead_;  // the plan's, the length limit's end included
     int64_t bytesRead_ = 0;
     uint64_t dataBytes_ = 0;
 };

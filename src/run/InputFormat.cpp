@@ -29,6 +29,10 @@ int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit) {
     return 0;
 }
 
+InputFrame FrameOf(const SampleFormat& format) {
+    return {format.channel, InputSampleBytes(format.channel, format.nblock, format.nbit)};
+}
+
 std::string EncodingProblem(const SampleFormat& format) {
     char tag[8];
     std::snprintf(tag, sizeof tag, "0x%04X", format.formatTag);

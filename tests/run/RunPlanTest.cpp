@@ -84,8 +84,8 @@ TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndACutStream) {
         EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(c.outcome));
         if (!result.Ok()) continue;
         EXPECT_STREQ(LayoutName(plan.layout), c.layout);
-        EXPECT_EQ(plan.bytesToConvert, c.bytesToConvert);
-        EXPECT_LE(plan.bytesToConvert, plan.bytesLeft);
+        EXPECT_EQ(plan.BytesToConvert(), c.bytesToConvert);
+        EXPECT_LE(plan.BytesToConvert(), plan.bytesLeft);
         EXPECT_EQ(plan.limitFrames, c.frameLimit);
     }
 }
