@@ -15,7 +15,7 @@ struct SampleFormat {
     // The sub-format of an extensible fmt chunk, when its payload holds one.
     std::optional<std::array<uint8_t, 16>> subFormat;
     int32_t freq = 0;
-    int16_t channel = 0;
+    int16_t channelCount = 0;
     int16_t nblock = 0;
     int16_t nbit = 0;
 };
@@ -32,7 +32,7 @@ struct InputFrame {
 // 16-bit samples, 0 for anything else. The block align per channel decides the packing, by
 // integer division: a stereo block align of 6 or 7 is packed 24-bit, 4 or 5 is 16-bit, and
 // a channel count below 1 has none.
-int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit);
+int InputSampleBytes(int16_t channelCount, int16_t nblock, int16_t nbit);
 
 // The frame of `format`'s samples (sample bytes 0 for a format the conversions do not take).
 InputFrame FrameOf(const SampleFormat& format);
