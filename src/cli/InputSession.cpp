@@ -40,8 +40,9 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     form_.reset(form);
     windows_.Attach(*form_);
     form_->stopRequest = cli_signals::StopRequest();
-    // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
-    form_->readAhead = !(options.jobs > 1 && options.inputs.size() > 1);
+    // No input of a batch reads ahead on a second thread: jobs at once use the other CPUs
+    // already, and one after another the thread costs more CPU than the wall time it saves.
+    form_->readAhead = options.inputs.size() <= 1;
     form_->allowRf64 = !options.noRf64;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing

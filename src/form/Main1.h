@@ -102,8 +102,8 @@ public:
     // only as the new one, its header complete, takes the name, so that a run that fails
     // before keeps it. The window deletes the file at (2); the command line sets this.
     bool replaceWhenNamed = false;
-    // Whether a conversion may read the next block on a second thread while it writes: off
-    // for a job that runs beside others, which use the other CPUs already.
+    // Whether a conversion may read the next block on a second thread while it writes, where
+    // that pays (ReadAheadPays): off for every input of a batch.
     bool readAhead = true;
     // When false, a conversion whose output would pass what the 32-bit sizes of RIFF can
     // describe is refused (for players that read RIFF only) instead of written as RF64.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "form/Main1.h"
+#include "run/BlockPipeline.h"
 #include "run/ConversionKind.h"
 #include "run/FileIo.h"
 #include "run/OutputName.h"
@@ -94,7 +95,7 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
     hooks.stopRequest = stopRequest;
     hooks.stats = &lastRun;
-    hooks.readAhead = readAhead && !inputStream;
+    hooks.readAhead = readAhead && !inputStream && ReadAheadPays(plan, inFd);
     const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     output.reset();
     return end(ended);

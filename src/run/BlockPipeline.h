@@ -4,10 +4,23 @@
 // way they run.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "run/BlockSteps.h"
 #include "run/Outcome.h"
+#include "run/RunPlan.h"
+
+// The input bytes from which on the read-ahead thread may pay: below them, starting the
+// thread and its buffers costs more than it saves (the benchmark's one-minute input, 17 MB,
+// gains nothing on any file system).
+constexpr int64_t kReadAheadMinBytes = int64_t{64} << 20;
+
+// Whether a second thread reading ahead pays for `plan` over the input file open as
+// `inputFd`: it has kReadAheadMinBytes to convert or more, on a file system where the
+// benchmark shows the pipeline ahead of the serial loop (tmpfs). On a disk's file system
+// the writes take the time, and the thread only adds CPU.
+bool ReadAheadPays(const RunPlan& plan, int inputFd);
 
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and
 // three more of its size). std::nullopt, before anything was read, when the buffers or the

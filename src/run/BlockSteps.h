@@ -57,7 +57,7 @@ struct RunHooks {
     ConversionStats* stats = nullptr;  // kept up to date after every block
     // A second thread may read and expand the next block while this one writes (when the
     // process may use two CPUs): for a job that runs alone, from a source that never
-    // blocks for long (a file, not a pipe).
+    // blocks for long (a file, not a pipe), where that pays (ReadAheadPays).
     bool readAhead = false;
 
     bool StopRequested() const { return stopRequest != nullptr && *stopRequest != 0; }

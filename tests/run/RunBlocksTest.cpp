@@ -13,10 +13,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 
 #include "TestKit.h"
+#include "run/BlockPipeline.h"
 #include "run/RunBlocks.h"
 
 namespace {
@@ -316,6 +318,59 @@ TEST(BlockLoopLayouts, ASixGigabyteRunCountsAndReportsIn64Bits) {
         ASSERT_GE(progress[i], progress[i - 1]) << "after block " << i;
         ASSERT_LE(progress[i], progress[i - 1] + 1) << "after block " << i;
     }
+}
+
+// A file on a file system of kind `magic` (statfs), made in `folder`; -1 when the folder is
+// on another kind or the file cannot be made.
+int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, bool wanted,
+                     std::string& path) {
+    struct statfs where {};
+    if (::statfs(folder.c_str(), &where) != 0 || (where.f_type == magic) != wanted) return -1;
+    path = folder + "/read_ahead_XXXXXX";
+    return ::mkstemp(path.data());
+}
+
+// The read-ahead thread only for a long input on tmpfs: a short one, one that the length
+// limit makes short, one on another file system, a pipe and no file run block after block.
+TEST(ReadAheadPays, OnlyForALongInputOnTmpfs) {
+    constexpr auto kTmpfs = 0x01021994;
+    std::string tmpfsPath;
+    std::string diskPath;
+    const int tmpfs = FileOnFileSystem("/dev/shm", kTmpfs, true, tmpfsPath);
+    const int disk = FileOnFileSystem(".", kTmpfs, false, diskPath);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int64_t longInput = 2 * kReadAheadMinBytes;
+    const struct {
+        const char* name;
+        int fd;
+        int64_t sampleBytes;
+        int64_t limitFrames;
+        bool pays;
+    } cases[] = {
+        {"a long input on tmpfs", tmpfs, longInput, -1, true},
+        {"just long enough", tmpfs, kReadAheadMinBytes, -1, true},
+        {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false},
+        {"a long input limited to a second", tmpfs, longInput, 48000, false},
+        {"a long input on another file system", disk, longInput, -1, false},
+        {"a pipe", pipeEnds[0], longInput, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fd < 0) {
+            std::cout << "not tried, no such file system here: " << c.name << "\n";
+            continue;
+        }
+        RunPlan plan;
+        ASSERT_TRUE(
+            PlanRun(ConversionKind::SameChannels(), Stereo16(0), c.sampleBytes, c.limitFrames, plan)
+                .Ok());
+        EXPECT_EQ(ReadAheadPays(plan, c.fd), c.pays);
+    }
+    for (const int fd : {tmpfs, disk, pipeEnds[0], pipeEnds[1]})
+        if (fd >= 0) ::close(fd);
+    for (const std::string& path : {tmpfsPath, diskPath})
+        if (!path.empty()) ::unlink(path.c_str());
 }
 
 }  // namespace
