@@ -86,7 +86,9 @@ constexpr decltype(statfs::f_type) kReadAheadFileSystems[] = {TMPFS_MAGIC};
 
 bool ReadAheadPays(const RunPlan& plan, int inputFd) {
     struct statfs where {};
-    if (plan.BytesToConvert() < kReadAheadMinBytes || ::fstatfs(inputFd, &where) != 0) return false;
+    if (plan.kind.FourChannel() || plan.BytesToConvert() < kReadAheadMinBytes ||
+        ::fstatfs(inputFd, &where) != 0)
+        return false;
     for (const auto kind : kReadAheadFileSystems)
         if (where.f_type == kind) return true;
     return false;

@@ -17,9 +17,11 @@
 constexpr int64_t kReadAheadMinBytes = int64_t{64} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
-// `inputFd`: it has kReadAheadMinBytes to convert or more, on a file system where the
-// benchmark shows the pipeline ahead of the serial loop (tmpfs). On a disk's file system
-// the writes take the time, and the thread only adds CPU.
+// `inputFd`: the same-channel conversion of kReadAheadMinBytes or more, on a file system
+// where the benchmark shows the pipeline ahead of the serial loop (tmpfs: 0.72-0.9x its wall
+// time, for 1.0-1.2x its CPU). On a disk's file system it saved no wall time that held from
+// run to run; the four-channel conversion hands twice the bytes from one CPU's cache to the
+// other's and took 1.1-1.3x the CPU for 0.95-1.08x the wall time.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and

@@ -330,9 +330,10 @@ int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, 
     return ::mkstemp(path.data());
 }
 
-// The read-ahead thread only for a long input on tmpfs: a short one, one that the length
-// limit makes short, one on another file system, a pipe and no file run block after block.
-TEST(ReadAheadPays, OnlyForALongInputOnTmpfs) {
+// The read-ahead thread only for the same-channel conversion of a long input on tmpfs: a
+// short one, one that the length limit makes short, four channels, one on another file
+// system and a pipe run block after block.
+TEST(ReadAheadPays, OnlyForALongSameChannelInputOnTmpfs) {
     constexpr auto kTmpfs = 0x01021994;
     std::string tmpfsPath;
     std::string diskPath;
@@ -346,14 +347,16 @@ TEST(ReadAheadPays, OnlyForALongInputOnTmpfs) {
         int fd;
         int64_t sampleBytes;
         int64_t limitFrames;
+        bool fourChannels;
         bool pays;
     } cases[] = {
-        {"a long input on tmpfs", tmpfs, longInput, -1, true},
-        {"just long enough", tmpfs, kReadAheadMinBytes, -1, true},
-        {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false},
-        {"a long input limited to a second", tmpfs, longInput, 48000, false},
-        {"a long input on another file system", disk, longInput, -1, false},
-        {"a pipe", pipeEnds[0], longInput, -1, false},
+        {"a long input on tmpfs", tmpfs, longInput, -1, false, true},
+        {"just long enough", tmpfs, kReadAheadMinBytes, -1, false, true},
+        {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false, false},
+        {"a long input limited to a second", tmpfs, longInput, 48000, false, false},
+        {"four channels", tmpfs, longInput, -1, true, false},
+        {"a long input on another file system", disk, longInput, -1, false, false},
+        {"a pipe", pipeEnds[0], longInput, -1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,9 +365,9 @@ TEST(ReadAheadPays, OnlyForALongInputOnTmpfs) {
             continue;
         }
         RunPlan plan;
-        ASSERT_TRUE(
-            PlanRun(ConversionKind::SameChannels(), Stereo16(0), c.sampleBytes, c.limitFrames, plan)
-                .Ok());
+        const ConversionKind kind =
+            c.fourChannels ? ConversionKind::FourChannels({}) : ConversionKind::SameChannels();
+        ASSERT_TRUE(PlanRun(kind, Stereo16(0), c.sampleBytes, c.limitFrames, plan).Ok());
         EXPECT_EQ(ReadAheadPays(plan, c.fd), c.pays);
     }
     for (const int fd : {tmpfs, disk, pipeEnds[0], pipeEnds[1]})
