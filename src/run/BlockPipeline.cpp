@@ -19,6 +19,9 @@ namespace {
 // Four buffers: one being written and up to three read ahead, so that a write that takes
 // longer than usual (the page cache making room, say) does not stall the reading side.
 constexpr int kRingBuffers = 4;
+// A side that has to wait sleeps until two blocks (or slots) are there: with three buffers
+// or more, the other side always has the room to bring them.
+static_assert(kRingBuffers >= 3, "room for two blocks beside the one being written");
 
 // Blocks every signal that is not raised by the thread's own fault for as long as it lives,
 // so that a new thread inherits that mask: a signal to the process then goes to the
