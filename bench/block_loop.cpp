@@ -37,14 +37,13 @@ int main(int argc, char** argv) {
     const ConversionKind kind =
         argc == 5 ? ConversionKind::FourChannels({}) : ConversionKind::SameChannels();
     RunPlan plan;
-    if (const StepResult planned =
-            PlanRun(kind, facts, BytesAfter(in, header.sampleStart), -1, plan);
+    if (const Result planned = PlanRun(kind, facts, BytesAfter(in, header.sampleStart), -1, plan);
         !planned.Ok()) {
         std::fprintf(stderr, "block_loop: %s: the plan refuses it\n", argv[1]);
         return 1;
     }
     OutputFile output;
-    StepResult result = output.Create(argv[2], *plan.layout, plan.format);
+    Result result = output.Create(argv[2], *plan.layout, plan.format);
     if (result.Ok()) result = output.Place(std::nullopt, std::nullopt);
     const WorkBuffer buffer(kind.BufferBytes());
     RunHooks hooks;

@@ -90,7 +90,7 @@ InputResult InputSession::TakeSteps() {
     // (1)
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
-    const StepResult input = form_->lastStep;
+    const Result input = form_->lastStep;
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
     if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
@@ -102,7 +102,7 @@ InputResult InputSession::TakeSteps() {
     SetConversionControls();
     // What refuses the run is known before (2): it refuses first, so that the question
     // about an existing output is asked only for a run that goes on.
-    StepResult preflight;
+    Result preflight;
     try {
         preflight = form_->Preflight(options_.fourChannel, WantedOutput());
     } catch (const std::exception& error) {
@@ -117,7 +117,7 @@ InputResult InputSession::TakeSteps() {
         return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
     }
     if (!preflight.Ok()) {
-        const StepResult shown = ShowConversionRefusal(preflight);
+        const Result shown = ShowConversionRefusal(preflight);
         return shown.outcome == Outcome::Converted ? InputResult{Verdict::Converted}
                                                    : Refuse(shown);
     }
@@ -127,7 +127,7 @@ InputResult InputSession::TakeSteps() {
                      options_.inputs[*earlier]);
         return {RowOf(Outcome::OutputClaimed).verdict};
     }
-    const StepResult output = ChooseOutput();
+    const Result output = ChooseOutput();
     if (!output.Ok()) return Refuse(output);
     if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
         return Refuse({Outcome::FourChannelNeedsStereo});
@@ -163,7 +163,7 @@ std::string InputSession::WantedOutput() const {
     return options_.output.value_or(defaultOutput_);
 }
 
-StepResult InputSession::ChooseOutput() {
+Result InputSession::ChooseOutput() {
     if (options_.OutputToStdout()) {
         output_ = "standard output";  // in place of (2)
         return {Outcome::Done};
@@ -189,18 +189,18 @@ StepResult InputSession::ChooseOutput() {
     return form_->lastStep;
 }
 
-StepResult InputSession::ShowConversionRefusal(const StepResult& preflight) {
+Result InputSession::ShowConversionRefusal(const Result& preflight) {
     // The log the window shows for this input: the output step, then the conversion's own
     // refusal, which comes before it touches any output. The question about an existing
     // file is answered No, since nothing is deleted for a run that cannot go on.
     windows_.AnswerQuestionsWith(vcl::IDNO);
-    const StepResult output = ChooseOutput();
+    const Result output = ChooseOutput();
     if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
         return preflight;  // (2) said it, if it could
     const vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
     if (!convert.Enabled() || !PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
-    const StepResult refused = form_->lastStep;
+    const Result refused = form_->lastStep;
     return refused.Ok() ? preflight : refused;
 }
 
@@ -224,7 +224,7 @@ InputResult InputSession::Convert() {
     }
     console_.StartProgress(claimant_.index + 1, options_.inputs.size());
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
-    const StepResult step = form_->lastStep;
+    const Result step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
     if (step.outcome != Outcome::Converted) return Refuse(step);
     Warn();
@@ -287,7 +287,7 @@ InputResult InputSession::Interrupted() {
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }
 
-InputResult InputSession::Refuse(const StepResult& step) {
+InputResult InputSession::Refuse(const Result& step) {
     console_.Say(Reason(step, InputName(), output_));
     return {RowOf(step.outcome).verdict};
 }

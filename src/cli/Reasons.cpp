@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-std::string Reason(const StepResult& result, const std::string& input, const std::string& output) {
+std::string Reason(const Result& result, const std::string& input, const std::string& output) {
     const OutcomeRow& row = RowOf(result.outcome);
     std::string line = (row.file == Concerns::Input ? input : output) + ": " +
                        (result.detail.empty() ? std::string(row.reason) : result.detail);

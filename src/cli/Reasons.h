@@ -7,4 +7,4 @@
 #include "run/Outcome.h"
 
 // "FILE: what went wrong[: strerror]" for `result`, naming `input` or `output`.
-std::string Reason(const StepResult& result, const std::string& input, const std::string& output);
+std::string Reason(const Result& result, const std::string& input, const std::string& output);

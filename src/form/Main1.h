@@ -88,7 +88,7 @@ public:
     std::optional<std::array<uint8_t, 16>> subFormat;  // of an extensible fmt chunk
 
     // The outcome of the step that ran last: what the command-line tool decides on.
-    StepResult lastStep;
+    Result lastStep;
     ConversionStats lastRun;
 
     // For the command line: when set, (1) and the conversions read the input from this
@@ -115,21 +115,21 @@ public:
     // (a link to the input, a second file, another run) happen there.
     std::function<void()> beforeOutputNamed;
 
-    StepResult ReadWavHeader(int keepOpen);
-    StepResult ConvertToS32();
+    Result ReadWavHeader(int keepOpen);
+    Result ConvertToS32();
     void ReadLengthLimit();
-    StepResult ConvertTo4chS32();
+    Result ConvertTo4chS32();
     double Sample24ToReal(const uint8_t* src);
     int32_t RealToSample32(uint8_t* dst, double x);
 
     // The work of (1) and (2), behind their click handlers.
-    StepResult SelectInput();
-    StepResult SelectOutput();
+    Result SelectInput();
+    Result SelectOutput();
     // The refusals of a conversion that are known before (2): the data chunk, the sample
     // format, the 4 GiB limit when RF64 is not allowed (with the length-limit controls as
     // they stand; throws like (3) for a limit that is not a number) and `output` naming
     // the input. Logs nothing.
-    StepResult Preflight(bool fourChannel, const std::string& output);
+    Result Preflight(bool fourChannel, const std::string& output);
 
 private:
     void ResetStreamFields();
@@ -144,17 +144,17 @@ private:
     // Plans a run of `kind` over the input the last header read described, from the file
     // open as `fd` (-1 for inputStream), as the run and the pre-flight both do; `available`
     // gets the bytes after the first sample byte (BytesAfter).
-    StepResult PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
-                           int64_t& available) const;
+    Result PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
+                       int64_t& available) const;
     PastRiff PastRiffChoice() const { return allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse; }
-    StepResult RunConversion(const ConversionKind& kind);
+    Result RunConversion(const ConversionKind& kind);
     // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
-    StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
+    Result OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
     // Creates the output under SaveDialog1's name as the name's judgement allows: asks
     // before replacing a file.
-    StepResult CreateOutput(OutputFile& file, const RunPlan& plan);
+    Result CreateOutput(OutputFile& file, const RunPlan& plan);
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
-    StepResult Report(StepResult result);
+    Result Report(Result result);
 
     // The input of the header read and the run: the opened file, or inputStream.
     std::shared_ptr<wav::ByteSource> inputSource_;

@@ -22,7 +22,7 @@ void TForm1::ResetStreamFields() {
     subFormat.reset();
 }
 
-StepResult TForm1::ReadWavHeader(int keepOpen) {
+Result TForm1::ReadWavHeader(int keepOpen) {
     if (inputStream) {
         inFd = -1;  // the stream's descriptor is not the form's to close
         inputSource_ = inputStream;

@@ -97,8 +97,8 @@ bool ReadAheadPays(const RunPlan& plan, int inputFd) {
     return false;
 }
 
-std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
-                                       const WorkBuffer& first) {
+std::optional<Result> RunPipelined(BlockReader& reader, BlockWriter& writer,
+                                   const WorkBuffer& first) {
     std::array<uint8_t*, kRingBuffers> slots{first.Data()};
     std::unique_ptr<WorkBuffer> more[kRingBuffers - 1];
     for (int i = 1; i < kRingBuffers; ++i) {
@@ -134,7 +134,7 @@ std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
         return std::nullopt;
     }
 
-    std::optional<StepResult> ended;
+    std::optional<Result> ended;
     for (uint32_t next = 0; !ended; ++next) {
         produced.WaitFor(next + 1, next + 2);
         const size_t slot = next % kRingBuffers;

@@ -27,5 +27,5 @@ bool ReadAheadPays(const RunPlan& plan, int inputFd);
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and
 // three more of its size). std::nullopt, before anything was read, when the buffers or the
 // thread cannot be had: the caller runs the blocks itself.
-std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
-                                       const WorkBuffer& first);
+std::optional<Result> RunPipelined(BlockReader& reader, BlockWriter& writer,
+                                   const WorkBuffer& first);

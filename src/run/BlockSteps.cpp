@@ -55,15 +55,15 @@ BlockWriter::BlockWriter(OutputTarget& target, const RunPlan& plan, const RunHoo
                          ConversionStats& stats)
     : target_(target), plan_(plan), hooks_(hooks), stats_(stats) {}
 
-std::optional<StepResult> BlockWriter::Put(const Block& block, const uint8_t* bytes) {
+std::optional<Result> BlockWriter::Put(const Block& block, const uint8_t* bytes) {
     if (block.error != 0) {
-        const StepResult failed{Outcome::ReadFailed, block.error};
+        const Result failed{Outcome::ReadFailed, block.error};
         return InterruptedCall(failed) ? Stop() : Fail(failed);
     }
     stats_.bytesRead = block.bytesRead;
     if (block.outBytes > 0) {
         const uint64_t dataBytes = dataBytes_ + block.outBytes;
-        StepResult put = target_.Append(bytes, block.outBytes);
+        Result put = target_.Append(bytes, block.outBytes);
         if (put.Ok()) put = target_.SetDataBytes(dataBytes, block.framesWritten);
         if (!put.Ok()) {
             (void)Fail(put);
@@ -85,23 +85,23 @@ std::optional<StepResult> BlockWriter::Put(const Block& block, const uint8_t* by
     return std::nullopt;
 }
 
-StepResult BlockWriter::Fail(const StepResult& result) {
+Result BlockWriter::Fail(const Result& result) {
     target_.Restore(dataBytes_, frames_);
     return result;
 }
 
 // A stop that came while a call was blocked ends the run like one between blocks.
-bool BlockWriter::InterruptedCall(const StepResult& result) const {
+bool BlockWriter::InterruptedCall(const Result& result) const {
     return result.error == EINTR && hooks_.StopRequested();
 }
 
-StepResult BlockWriter::Stop() {
-    const StepResult finished = target_.Finish();
-    return finished.Ok() ? StepResult{Outcome::Interrupted} : finished;
+Result BlockWriter::Stop() {
+    const Result finished = target_.Finish();
+    return finished.Ok() ? Result{Outcome::Interrupted} : finished;
 }
 
-StepResult BlockWriter::End() {
+Result BlockWriter::End() {
     if (hooks_.progress) hooks_.progress(100);
-    const StepResult finished = target_.Finish();
-    return finished.Ok() ? StepResult{Outcome::Converted} : finished;
+    const Result finished = target_.Finish();
+    return finished.Ok() ? Result{Outcome::Converted} : finished;
 }

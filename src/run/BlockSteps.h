@@ -95,14 +95,14 @@ public:
     BlockWriter(OutputTarget& target, const RunPlan& plan, const RunHooks& hooks,
                 ConversionStats& stats);
     // Writes `block` from `bytes`; the run's end when this block ends it.
-    std::optional<StepResult> Put(const Block& block, const uint8_t* bytes);
+    std::optional<Result> Put(const Block& block, const uint8_t* bytes);
     // The end of a run whose blocks were all written.
-    StepResult End();
+    Result End();
 
 private:
-    StepResult Fail(const StepResult& result);
-    bool InterruptedCall(const StepResult& result) const;
-    StepResult Stop();
+    Result Fail(const Result& result);
+    bool InterruptedCall(const Result& result) const;
+    Result Stop();
 
     OutputTarget& target_;
     const RunPlan& plan_;

@@ -49,7 +49,7 @@ std::string EncodingProblem(const SampleFormat& format) {
     return "";
 }
 
-StepResult InputSelectionOutcome(const SampleFormat& format) {
+Result InputSelectionOutcome(const SampleFormat& format) {
     if (format.channelCount != 2) return {Outcome::NotStereo};
     if (std::string problem = EncodingProblem(format); !problem.empty())
         return {Outcome::UnsupportedFormat, 0, std::move(problem)};
@@ -58,7 +58,7 @@ StepResult InputSelectionOutcome(const SampleFormat& format) {
     return {};
 }
 
-StepResult ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format) {
+Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format) {
     if (!dataChunkFound) return {Outcome::NoDataChunk};
     if (format.channelCount < 1) return {Outcome::BadChannelCount};
     if (std::string problem = EncodingProblem(format); !problem.empty())

@@ -45,9 +45,9 @@ std::string EncodingProblem(const SampleFormat& format);
 
 // Whether (1) offers (2) for this input: Done, NotStereo or UnsupportedFormat (with the
 // encoding's problem as its detail, when that is the reason).
-StepResult InputSelectionOutcome(const SampleFormat& format);
+Result InputSelectionOutcome(const SampleFormat& format);
 
 // Why a conversion refuses this input: NoDataChunk, BadChannelCount, UnsupportedWidth
 // (with the encoding's problem as its detail, when that is the reason) or
 // FourChannelNeedsStereo; Done when it takes it.
-StepResult ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format);
+Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format);

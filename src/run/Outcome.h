@@ -159,7 +159,9 @@ constexpr const OutcomeRow& RowOf(Outcome outcome) {
 // Every row, in the enum's order.
 constexpr std::span<const OutcomeRow> OutcomeRows() { return outcome_rows::kRows; }
 
-struct StepResult {
+// What a call came to, whether a step of the form, a run's plan or the output's write: its
+// outcome, the errno behind it and a detail.
+struct Result {
     Outcome outcome = Outcome::Done;
     int error = 0;  // errno where the system gave a reason, else 0
     // What exactly is wrong, in the command line's words, where the row's reason says it

@@ -46,8 +46,8 @@ OutputFile::~OutputFile() {
     temporary_files::Forget(temporarySlot_);
 }
 
-StepResult OutputFile::Create(const std::string& name, const OutputLayout& layout,
-                              const OutputFormat& format) {
+Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
+                          const OutputFormat& format) {
     name_ = name;
     layout_ = &layout;
     layout.WriteHeader(header_.data(), format, 0, 0);
@@ -70,13 +70,12 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     return {};
 }
 
-StepResult OutputFile::Place(const std::optional<FileId>& agreed,
-                             const std::optional<FileId>& input) {
+Result OutputFile::Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input) {
     return agreed ? Replace(*agreed, input) : PlaceNew();
 }
 
 // The name was free when the run looked: it is taken only if it still is.
-StepResult OutputFile::PlaceNew() {
+Result OutputFile::PlaceNew() {
     if (RenameWith(temporaryName_, name_, RENAME_NOREPLACE) == 0) {
         Named();
         return {};
@@ -100,7 +99,7 @@ StepResult OutputFile::PlaceNew() {
 
 // Replaces the file the user agreed to replace, and no other: the two files swap names,
 // and the swap is undone when the file that had the name is not that one.
-StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>& input) {
+Result OutputFile::Replace(const FileId& agreed, const std::optional<FileId>& input) {
     const std::optional<FileId> now = IdOfName(name_);
     if (!now) return PlaceNew();  // the agreed file went meanwhile
     // The change time tells the agreed file from a new one with a reused number; the swap
@@ -142,18 +141,18 @@ void OutputFile::Named() {
 
 // Why the name cannot be taken now that another file holds it. Anything but the input or
 // a file another run writes gets judged again by the caller, with its own question.
-StepResult OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
+Result OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
     const Outcome refusal = JudgeOutputName(name_, input, NameJudged::WhenCreated).outcome;
     if (refusal == Outcome::OutputIsInput || refusal == Outcome::OutputBusy) return {refusal};
     return {Outcome::OutputAppeared};
 }
 
-StepResult OutputFile::Append(const uint8_t* bytes, size_t count) {
+Result OutputFile::Append(const uint8_t* bytes, size_t count) {
     if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
     return {};
 }
 
-StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
+Result OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
     layout_->SetSizes(header_.data(), dataBytes, frames);
     // Every size field in one write, so that they never disagree.
     const OutputLayout::Span sizes = layout_->SizeFields();
@@ -178,7 +177,7 @@ void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
     (void)SetDataBytes(validDataBytes, frames);
 }
 
-StepResult OutputFile::Finish() {
+Result OutputFile::Finish() {
     // Truncating to the size the file has frees the blocks reserved past its end.
     if (reserved_) (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_));
     struct stat info {};
@@ -191,14 +190,14 @@ StepResult OutputFile::Finish() {
     return {};
 }
 
-StepResult OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
-                               uint64_t plannedDataBytes, uint64_t plannedFrames) {
+Result OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
+                           uint64_t plannedDataBytes, uint64_t plannedFrames) {
     OutputLayout::HeaderBuffer header{};
     layout.WriteHeader(header.data(), format, plannedDataBytes, plannedFrames);
     return Append(header.data(), layout.HeaderBytes());
 }
 
-StepResult OutputStream::Append(const uint8_t* bytes, size_t count) {
+Result OutputStream::Append(const uint8_t* bytes, size_t count) {
     if (!WriteFully(fd_, bytes, count, stop_)) return {Outcome::WriteFailed, errno};
     return {};
 }

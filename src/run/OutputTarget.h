@@ -18,16 +18,16 @@ class OutputTarget {
 public:
     virtual ~OutputTarget() = default;
     // Appends the samples of one block.
-    virtual StepResult Append(const uint8_t* bytes, size_t count) = 0;
+    virtual Result Append(const uint8_t* bytes, size_t count) = 0;
     // Makes the header describe `dataBytes` of samples in `frames` frames (every size
     // field in one write).
-    virtual StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
+    virtual Result SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
     // After a failure: back to the last state whose sizes the header describes.
     virtual void Restore(uint64_t validDataBytes, uint64_t frames) = 0;
     // The run expects to write `dataBytes` of samples: room may be reserved for them.
     virtual void Reserve(uint64_t /*dataBytes*/) {}
     // Ends the run: the file still has its name, and closes without error.
-    virtual StepResult Finish() = 0;
+    virtual Result Finish() = 0;
 };
 
 // A regular file in the output's folder. It is written under a temporary name until its
@@ -40,30 +40,29 @@ public:
 
     // Creates the temporary file next to `name` (within the folder's longest file name) and
     // writes the header of `layout` for no samples yet.
-    StepResult Create(const std::string& name, const OutputLayout& layout,
-                      const OutputFormat& format);
+    Result Create(const std::string& name, const OutputLayout& layout, const OutputFormat& format);
     // Gives the file the name. `agreed` is the file the user agreed to replace, if any: the
     // new file takes its permission bits, and its owner and group where it may, and takes
     // its name in one step. Until then that file is left as it was.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
     // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask);
     // OutputNotReplaced when the agreed file cannot give up its name (then it stays).
-    StepResult Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
+    Result Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
 
-    StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
+    Result Append(const uint8_t* bytes, size_t count) override;
+    Result SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
     void Restore(uint64_t validDataBytes, uint64_t frames) override;
     // Reserves the blocks on a file system that allocates them lazily as the file grows
     // (ext4, XFS: the file grows faster into blocks it already has); the file's size still
     // grows block by block. Not on tmpfs, where reserving costs memory and time for nothing.
     void Reserve(uint64_t dataBytes) override;
     // Gives back what was reserved and not written.
-    StepResult Finish() override;
+    Result Finish() override;
 
 private:
-    StepResult PlaceNew();
-    StepResult Replace(const FileId& agreed, const std::optional<FileId>& input);
-    StepResult WhyNameTaken(const std::optional<FileId>& input) const;
+    Result PlaceNew();
+    Result Replace(const FileId& agreed, const std::optional<FileId>& input);
+    Result WhyNameTaken(const std::optional<FileId>& input) const;
     // The file has its name: no temporary is left.
     void Named();
 
@@ -84,12 +83,12 @@ public:
     // `stop`, when given, ends a write that a signal interrupts once it is set.
     explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr) : fd_(fd), stop_(stop) {}
     // Writes the header of `layout` for the samples the run plans to write.
-    StepResult Begin(const OutputLayout& layout, const OutputFormat& format,
-                     uint64_t plannedDataBytes, uint64_t plannedFrames);
-    StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint64_t, uint64_t) override { return {}; }
+    Result Begin(const OutputLayout& layout, const OutputFormat& format, uint64_t plannedDataBytes,
+                 uint64_t plannedFrames);
+    Result Append(const uint8_t* bytes, size_t count) override;
+    Result SetDataBytes(uint64_t, uint64_t) override { return {}; }
     void Restore(uint64_t, uint64_t) override {}
-    StepResult Finish() override { return {}; }
+    Result Finish() override { return {}; }
 
 private:
     int fd_;

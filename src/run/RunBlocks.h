@@ -14,5 +14,5 @@
 // every planned block written and the target finished; Interrupted: a stop ended it after a block,
 // the target finished; otherwise the failure, with the target back at the last block its header
 // describes.
-StepResult RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& plan,
-                     const WorkBuffer& buffer, const RunHooks& hooks);
+Result RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& plan,
+                 const WorkBuffer& buffer, const RunHooks& hooks);

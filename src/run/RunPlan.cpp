@@ -22,10 +22,10 @@ int64_t RunPlan::BytesToConvert() const {
 
 int64_t RunPlan::PlannedDataBytes() const { return kind.OutputBytes(BytesToConvert()); }
 
-StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff) {
+Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff) {
     const SampleFormat& in = facts.format;
-    if (StepResult refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
+    if (Result refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
         !refused.Ok())
         return refused;
     plan.kind = kind.ForInput(FrameOf(in));

@@ -62,5 +62,5 @@ struct RunPlan {
 // its planned size fits the 32-bit sizes; past them a file input's is RF64 (or refused, as
 // `pastRiff` says) and a stream is converted as far as RIFF can describe. Refusals:
 // NoDataChunk, BadChannelCount, UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
-StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64);
+Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64);

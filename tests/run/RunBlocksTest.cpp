@@ -83,18 +83,17 @@ struct TrialRun {
     std::function<void()> afterBlock;      // runs with each progress report
     const OutputLayout* layout = nullptr;  // in place of the plan's, when set
 
-    StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
-                  const std::atomic<int>* stop = nullptr) {
+    Result Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
+              const std::atomic<int>* stop = nullptr) {
         RunPlan plan;
-        const StepResult planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
-                                           sampleBytes, limitFrames, plan);
+        const Result planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
+                                       sampleBytes, limitFrames, plan);
         if (!planned.Ok()) return planned;
         if (layout != nullptr) plan.layout = layout;
         OutputFile file;
-        if (const StepResult created = file.Create(output, *plan.layout, plan.format);
-            !created.Ok())
+        if (const Result created = file.Create(output, *plan.layout, plan.format); !created.Ok())
             return created;
-        if (const StepResult placed = file.Place(std::nullopt, std::nullopt); !placed.Ok())
+        if (const Result placed = file.Place(std::nullopt, std::nullopt); !placed.Ok())
             return placed;
         const WorkBuffer buffer(plan.kind.BufferBytes());
         RunHooks hooks;
@@ -177,7 +176,7 @@ TEST_P(BlockLoop, AReadErrorKeepsTheBlocksBefore) {
         TrialRun run;
         run.readAhead = GetParam();
         run.readAhead = GetParam();
-        const StepResult ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
+        const Result ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
         EXPECT_EQ(ended.outcome, c.expected);
         const Bytes file = ReadAll(run.output);
         kit::ExpectConsistentSizes(file);
@@ -270,18 +269,18 @@ class CountingTarget : public OutputTarget {
 public:
     uint64_t appended = 0, dataBytes = 0, frames = 0;
     bool sizesAgreed = true;
-    StepResult Append(const uint8_t*, size_t count) override {
+    Result Append(const uint8_t*, size_t count) override {
         appended += count;
         return {};
     }
-    StepResult SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
+    Result SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
         sizesAgreed = sizesAgreed && bytes == appended && frameCount == bytes / 16;
         dataBytes = bytes;
         frames = frameCount;
         return {};
     }
     void Restore(uint64_t, uint64_t) override {}
-    StepResult Finish() override { return {}; }
+    Result Finish() override { return {}; }
 };
 
 // A 6 GB output, without a disk: the sizes the loop hands on, its statistics and its

@@ -79,8 +79,7 @@ TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndACutStream) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunPlan plan;
-        const StepResult result =
-            PlanRun(c.kind, c.facts, c.available, c.frameLimit, plan, c.pastRiff);
+        const Result result = PlanRun(c.kind, c.facts, c.available, c.frameLimit, plan, c.pastRiff);
         EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(c.outcome));
         if (!result.Ok()) continue;
         EXPECT_STREQ(LayoutName(plan.layout), c.layout);
