@@ -60,10 +60,10 @@ public:
 
     explicit TForm1(TComponent* Owner);
 
-    // The form's described state fields. fileSize and navg are set and never read (the
-    // input's length is taken from the open file, the byte rate is not needed), and the
-    // 32-bit limitFrames is kept beside the 64-bit count a conversion stops at: they stay
-    // because the form's description has them.
+    // The form's state fields, kept whole, each as its step sets it, whether a later step
+    // reads it or not: fileSize and navg are set and never read (a run takes the input's
+    // length from the open file and needs no byte rate), and the 32-bit limitFrames stands
+    // beside the 64-bit count a conversion stops at.
     FILE* testFile = nullptr;
     int32_t fileSize = 0;
     int32_t freq = 0;
@@ -76,7 +76,7 @@ public:
     int inFd = 0;
     int outFd = 0;
     float limitSeconds = 0.0f;
-    int32_t limitFrames = 0;  // described; holds what 32 bits can of limitFrames64
+    int32_t limitFrames = 0;  // the form's 32-bit field: what 32 bits hold of limitFrames64
     // The length limit as (3) read it, in 64 bits, not held to the 32-bit range: the one
     // value a conversion plans with (-1 when the limit is off).
     int64_t limitFrames64 = 0;
