@@ -7,7 +7,8 @@
 # sox's samples for the same job before its time counts. Prints the median wall times, the
 # ratios, the system calls per block and the peak memory; for ours also the CPU time (user and
 # system), and for the same-channel and the stereo four-channel job the block loop run on one
-# thread (serial) and with its read-ahead thread (piped), each with its CPU time.
+# thread (serial) and with its read-ahead thread (piped), each with its CPU time, over the
+# long input and over a one-minute one (which the read-ahead threshold rests on).
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
 # Then a batch (BATCH_FILES ten-second files with -j 1, 2, 4 and 8, each also forced onto one
 # CPU with taskset -c 0, against a shell loop of sox over the same files) and a pipe (-o -
@@ -114,6 +115,9 @@ for run in $(seq "$runs"); do
           echo "bench/run.sh: run $run, $(job_name "$job"), $way: samples differ from sox's" >&2
           exit 1
         fi
+        # And the one-minute input, where the read-ahead thread's start has to pay off sooner.
+        # shellcheck disable=SC2086
+        timed "short$way$j" "$loop" "$short" "$work/out.wav" "$way" ${loop_opts[$j]}
       done
     fi
   done
@@ -147,6 +151,13 @@ for j in "${!jobs[@]}"; do
     printf '%-20s %8.3f %8.3f\n' "$(job_name "${jobs[$j]}")" "$(median "ours$j")" \
       "$(cpu_median "ours$j")"
   fi
+done
+for j in "${loop_jobs[@]}"; do
+  printf '%-20s %8s %8s  %8.3f %8.3f  %8.3f %8.3f  %7s %7s\n' \
+    "$(job_name "${jobs[$j]}"), 1 min" "" "" "$(median "shortserial$j")" \
+    "$(cpu_median "shortserial$j")" "$(median "shortpiped$j")" "$(cpu_median "shortpiped$j")" \
+    "$(ratio "$(median "shortpiped$j")" "$(median "shortserial$j")")" \
+    "$(ratio "$(cpu_median "shortpiped$j")" "$(cpu_median "shortserial$j")")"
 done
 
 # --- A batch and a pipe ----------------------------------------------------------------------
