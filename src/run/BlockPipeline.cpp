@@ -82,16 +82,15 @@ private:
     bool final_ = false;
 };
 
-// The file systems on which the benchmark shows the pipeline ahead of the serial loop.
-constexpr decltype(statfs::f_type) kReadAheadFileSystems[] = {TMPFS_MAGIC};
+// The file systems on which the benchmark shows the pipeline ahead of the serial loop
+// (EXT4_SUPER_MAGIC is ext2's and ext3's too).
+constexpr decltype(statfs::f_type) kReadAheadFileSystems[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC};
 
 }  // namespace
 
 bool ReadAheadPays(const RunPlan& plan, int inputFd) {
     struct statfs where {};
-    if (plan.kind.FourChannel() || plan.BytesToConvert() < kReadAheadMinBytes ||
-        ::fstatfs(inputFd, &where) != 0)
-        return false;
+    if (plan.BytesToConvert() < kReadAheadMinBytes || ::fstatfs(inputFd, &where) != 0) return false;
     for (const auto kind : kReadAheadFileSystems)
         if (where.f_type == kind) return true;
     return false;

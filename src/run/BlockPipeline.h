@@ -11,17 +11,16 @@
 #include "run/Outcome.h"
 #include "run/RunPlan.h"
 
-// The input bytes from which on the read-ahead thread may pay: below them, starting the
-// thread and its buffers costs more than it saves (the benchmark's one-minute input, 17 MB,
-// gains nothing on any file system).
-constexpr int64_t kReadAheadMinBytes = int64_t{64} << 20;
+// The bytes to convert from which on the read-ahead thread pays: below them, starting the
+// thread and its buffers costs about what it saves (measured: the pipeline ran level with
+// the serial loop over 30 seconds of 24-bit stereo, ahead over two minutes, 34 MB).
+constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
-// `inputFd`: the same-channel conversion of kReadAheadMinBytes or more, on a file system
-// where the benchmark shows the pipeline ahead of the serial loop (tmpfs: 0.72-0.9x its wall
-// time, for 1.0-1.2x its CPU). On a disk's file system it saved no wall time that held from
-// run to run; the four-channel conversion hands twice the bytes from one CPU's cache to the
-// other's and took 1.1-1.3x the CPU for 0.95-1.08x the wall time.
+// `inputFd`: kReadAheadMinBytes or more to convert, from a file system on which the
+// benchmark shows the pipeline ahead of the serial loop (ext4 and tmpfs: 0.80-0.92x its wall
+// time over ten minutes, for 1.14-1.32x its CPU time). Other file systems are not measured
+// and run block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and

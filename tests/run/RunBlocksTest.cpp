@@ -1,5 +1,6 @@
 // The block loop without a form: real output files in a fresh folder, inputs in memory or
 // from a source that fails or blocks where the test says.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -319,25 +320,24 @@ TEST(BlockLoopLayouts, ASixGigabyteRunCountsAndReportsIn64Bits) {
     }
 }
 
-// A file on a file system of kind `magic` (statfs), made in `folder`; -1 when the folder is
-// on another kind or the file cannot be made.
-int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, bool wanted,
-                     std::string& path) {
+// A new file in `folder` when that lies on a file system of kind `magic` (statfs); -1
+// otherwise.
+int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, std::string& path) {
     struct statfs where {};
-    if (::statfs(folder.c_str(), &where) != 0 || (where.f_type == magic) != wanted) return -1;
+    if (::statfs(folder.c_str(), &where) != 0 || where.f_type != magic) return -1;
     path = folder + "/read_ahead_XXXXXX";
     return ::mkstemp(path.data());
 }
 
-// The read-ahead thread only for the same-channel conversion of a long input on tmpfs: a
-// short one, one that the length limit makes short, four channels, one on another file
-// system and a pipe run block after block.
-TEST(ReadAheadPays, OnlyForALongSameChannelInputOnTmpfs) {
-    constexpr auto kTmpfs = 0x01021994;
+// The read-ahead thread only for a long input on ext4 or tmpfs, in either conversion: a short
+// one, one that the length limit makes short, one on another file system and a pipe run
+// block after block.
+TEST(ReadAheadPays, OnlyForALongInputOnExt4OrTmpfs) {
     std::string tmpfsPath;
-    std::string diskPath;
-    const int tmpfs = FileOnFileSystem("/dev/shm", kTmpfs, true, tmpfsPath);
-    const int disk = FileOnFileSystem(".", kTmpfs, false, diskPath);
+    std::string ext4Path;
+    const int tmpfs = FileOnFileSystem("/dev/shm", 0x01021994, tmpfsPath);
+    const int ext4 = FileOnFileSystem(".", 0xEF53, ext4Path);
+    const int proc = ::open("/proc/self/status", O_RDONLY);
     int pipeEnds[2] = {-1, -1};
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const int64_t longInput = 2 * kReadAheadMinBytes;
@@ -353,8 +353,9 @@ TEST(ReadAheadPays, OnlyForALongSameChannelInputOnTmpfs) {
         {"just long enough", tmpfs, kReadAheadMinBytes, -1, false, true},
         {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false, false},
         {"a long input limited to a second", tmpfs, longInput, 48000, false, false},
-        {"four channels", tmpfs, longInput, -1, true, false},
-        {"a long input on another file system", disk, longInput, -1, false, false},
+        {"four channels", tmpfs, longInput, -1, true, true},
+        {"a long input on ext4", ext4, longInput, -1, false, true},
+        {"a long input on another file system (proc)", proc, longInput, -1, false, false},
         {"a pipe", pipeEnds[0], longInput, -1, false, false},
     };
     for (const auto& c : cases) {
@@ -369,10 +370,9 @@ TEST(ReadAheadPays, OnlyForALongSameChannelInputOnTmpfs) {
         ASSERT_TRUE(PlanRun(kind, Stereo16(0), c.sampleBytes, c.limitFrames, plan).Ok());
         EXPECT_EQ(ReadAheadPays(plan, c.fd), c.pays);
     }
-    for (const int fd : {tmpfs, disk, pipeEnds[0], pipeEnds[1]})
+    for (const int fd : {tmpfs, ext4, proc, pipeEnds[0], pipeEnds[1]})
         if (fd >= 0) ::close(fd);
-    for (const std::string& path : {tmpfsPath, diskPath})
+    for (const std::string& path : {tmpfsPath, ext4Path})
         if (!path.empty()) ::unlink(path.c_str());
 }
-
 }  // namespace
