@@ -34,7 +34,7 @@ Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimi
                            int64_t& available) const {
     available = BytesAfter(fd, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
-    return PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
+    return PlanRun(kind, Facts(), available, frameLimit, plan, longOutputs, Sink());
 }
 
 Result TForm1::Preflight(bool fourChannel, const std::string& output) {
@@ -83,6 +83,8 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
+    lastTags = keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
+    lastTagsLeftOut = false;
 
     std::unique_ptr<OutputTarget> output;
     if (const Result opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
@@ -97,23 +99,28 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     hooks.stats = &lastRun;
     hooks.readAhead = readAhead && !inputStream && ReadAheadPays(plan, inFd);
     const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    lastTagsLeftOut = output->ClosingChunksLeftOut();
     output.reset();
     return end(ended);
 }
 
 Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
     if (outputStreamFd >= 0) {
-        // A pipe cannot be rewritten: the header states what the run plans to write.
+        // A pipe cannot be rewritten: the header states what the run plans to write, or
+        // says "to the end" where the layout does.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
         auto stream = std::make_unique<OutputStream>(outputStreamFd, stopRequest);
+        stream->SetClosingChunks(lastTags.bytes);
         const Result begun = stream->Begin(*plan.layout, plan.format, planned,
                                            planned / (4 * plan.format.outChannels));
+        lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, 0);
         if (!begun.Ok()) return begun;
         output = std::move(stream);
         return {};
     }
     auto file = std::make_unique<OutputFile>();
     if (const Result created = CreateOutput(*file, plan); !created.Ok()) return created;
+    file->SetClosingChunks(lastTags.bytes);
     output = std::move(file);
     return {};
 }

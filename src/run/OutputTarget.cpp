@@ -153,7 +153,11 @@ Result OutputFile::Append(const uint8_t* bytes, size_t count) {
 }
 
 Result OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
-    layout_->SetSizes(header_.data(), dataBytes, frames);
+    return WriteSizes(dataBytes, frames, 0);
+}
+
+Result OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes) {
+    layout_->SetSizes(header_.data(), dataBytes, frames, chunkBytes);
     // Every size field in one write, so that they never disagree.
     const OutputLayout::Span sizes = layout_->SizeFields();
     const ssize_t put =
@@ -161,6 +165,8 @@ Result OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
     if (put != static_cast<ssize_t>(sizes.count))
         return {Outcome::HeaderWriteFailed, put < 0 ? errno : EIO};
     dataBytes_ = dataBytes;
+    frames_ = frames;
+    chunkBytes_ = chunkBytes;
     return {};
 }
 
@@ -177,9 +183,30 @@ void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
     (void)SetDataBytes(validDataBytes, frames);
 }
 
+Result OutputFile::AppendClosingChunks() {
+    if (closingChunks_.empty()) return {};
+    closingChunksLeftOut_ = true;
+    if (!layout_->StatesSizes(dataBytes_, closingChunks_.size())) return {};
+    const uint64_t dataBytes = dataBytes_, frames = frames_;
+    // The file stands at the end of its samples; the header counts the chunks only once
+    // they are all in the file.
+    Result added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
+                       ? WriteSizes(dataBytes, frames, closingChunks_.size())
+                       : Result{Outcome::WriteFailed, errno};
+    if (!added.Ok()) {
+        Restore(dataBytes, frames);
+        return added;
+    }
+    closingChunksLeftOut_ = false;
+    return {};
+}
+
 Result OutputFile::Finish() {
+    const Result added = AppendClosingChunks();
     // Truncating to the size the file has frees the blocks reserved past its end.
-    if (reserved_) (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_));
+    if (reserved_)
+        (void)!::ftruncate(fd_,
+                           static_cast<off_t>(layout_->HeaderBytes() + dataBytes_ + chunkBytes_));
     struct stat info {};
     const bool linked = ::fstat(fd_, &info) == 0 && info.st_nlink > 0;
     const int closed = ::close(fd_);
@@ -187,14 +214,29 @@ Result OutputFile::Finish() {
     fd_ = -1;
     if (closed != 0) return {Outcome::CloseFailed, error};
     if (!linked || !temporaryName_.empty()) return {Outcome::OutputVanished};
-    return {};
+    return added;
 }
 
 Result OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
                            uint64_t plannedDataBytes, uint64_t plannedFrames) {
+    plannedDataBytes_ = plannedDataBytes;
+    if (!closingChunks_.empty() && !layout.StatesSizes(plannedDataBytes, closingChunks_.size())) {
+        closingChunks_.clear();
+        closingChunksLeftOut_ = true;
+    }
     OutputLayout::HeaderBuffer header{};
     layout.WriteHeader(header.data(), format, plannedDataBytes, plannedFrames);
+    layout.SetSizes(header.data(), plannedDataBytes, plannedFrames, closingChunks_.size());
     return Append(header.data(), layout.HeaderBytes());
+}
+
+Result OutputStream::Finish() {
+    if (closingChunks_.empty()) return {};
+    if (dataBytes_ != plannedDataBytes_) {
+        closingChunksLeftOut_ = true;
+        return {};
+    }
+    return Append(closingChunks_.data(), closingChunks_.size());
 }
 
 Result OutputStream::Append(const uint8_t* bytes, size_t count) {

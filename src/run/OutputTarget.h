@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/Outcome.h"
 #include "run/OutputLayout.h"
@@ -28,6 +29,18 @@ public:
     virtual void Reserve(uint64_t /*dataBytes*/) {}
     // Ends the run: the file still has its name, and closes without error.
     virtual Result Finish() = 0;
+
+    // Whole chunks (tags) that Finish appends after the samples of the last block written,
+    // where the header can count them: the RIFF size then counts them in the same header
+    // write. A run that ends before that (a kill, a failure) leaves the samples alone.
+    void SetClosingChunks(std::vector<uint8_t> chunks) { closingChunks_ = std::move(chunks); }
+    // Whether Finish left the closing chunks out: the header says "to the end" or its
+    // sizes cannot count them, or writing them failed (the samples alone are kept then).
+    bool ClosingChunksLeftOut() const { return closingChunksLeftOut_; }
+
+protected:
+    std::vector<uint8_t> closingChunks_;
+    bool closingChunksLeftOut_ = false;
 };
 
 // A regular file in the output's folder. It is written under a temporary name until its
@@ -60,6 +73,10 @@ public:
     Result Finish() override;
 
 private:
+    // Writes the size fields for these amounts, all in one write.
+    Result WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes);
+    // Appends the closing chunks after the samples the header describes, and counts them.
+    Result AppendClosingChunks();
     Result PlaceNew();
     Result Replace(const FileId& agreed, const std::optional<FileId>& input);
     Result WhyNameTaken(const std::optional<FileId>& input) const;
@@ -71,26 +88,37 @@ private:
     int temporarySlot_ = -1;     // where a program ending at once finds temporaryName_
     int fd_ = -1;
     const OutputLayout* layout_ = &RiffLayout();
-    uint64_t dataBytes_ = 0;  // what the header describes
+    uint64_t dataBytes_ = 0;   // what the header describes
+    uint64_t frames_ = 0;      // ... in frames
+    uint64_t chunkBytes_ = 0;  // ... and of the chunks after the samples
     bool reserved_ = false;
     OutputLayout::HeaderBuffer header_{};
 };
 
-// A descriptor that cannot seek (a pipe): the header is written once with the sizes the
-// run plans to write.
+// A descriptor written once from its start (a pipe): the header is written first with the
+// sizes the run plans to write, or "to the end" where the layout says so.
 class OutputStream : public OutputTarget {
 public:
     // `stop`, when given, ends a write that a signal interrupts once it is set.
     explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr) : fd_(fd), stop_(stop) {}
-    // Writes the header of `layout` for the samples the run plans to write.
+    // Writes the header of `layout` for the samples the run plans to write, and for the
+    // closing chunks set before, when the header can count them (they are left out when
+    // it says "to the end").
     Result Begin(const OutputLayout& layout, const OutputFormat& format, uint64_t plannedDataBytes,
                  uint64_t plannedFrames);
     Result Append(const uint8_t* bytes, size_t count) override;
-    Result SetDataBytes(uint64_t, uint64_t) override { return {}; }
+    Result SetDataBytes(uint64_t dataBytes, uint64_t) override {
+        dataBytes_ = dataBytes;
+        return {};
+    }
     void Restore(uint64_t, uint64_t) override {}
-    Result Finish() override { return {}; }
+    // Appends the closing chunks the header counted when the samples came to what it says:
+    // after fewer, a reader would take the chunks for samples.
+    Result Finish() override;
 
 private:
     int fd_;
     const std::atomic<int>* stop_;
+    uint64_t plannedDataBytes_ = 0;
+    uint64_t dataBytes_ = 0;
 };

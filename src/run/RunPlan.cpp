@@ -13,6 +13,13 @@ int64_t BytesAfter(int fd, int64_t start) {
     return std::max<int64_t>(0, info.st_size - start);
 }
 
+OutputSink SinkOf(int fd) {
+    if (fd < 0) return OutputSink::File;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? OutputSink::RegularStream
+                                                            : OutputSink::Pipe;
+}
+
 int64_t RunPlan::BytesToConvert() const {
     // Compared in blocks, so that a limit of any size cannot overflow the bytes.
     if (limitFrames <= 0) return bytesLeft;
@@ -20,10 +27,14 @@ int64_t RunPlan::BytesToConvert() const {
     return blocks <= bytesLeft / blockReadBytes ? blocks * blockReadBytes : bytesLeft;
 }
 
-int64_t RunPlan::PlannedDataBytes() const { return kind.OutputBytes(BytesToConvert()); }
+int64_t RunPlan::PlannedDataBytes() const {
+    const int64_t bytes = BytesToConvert();
+    if (bytes >= kUnknownLength) return INT64_MAX;
+    return kind.OutputBytes(bytes);
+}
 
 Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff) {
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
     const SampleFormat& in = facts.format;
     if (Result refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
         !refused.Ok())
@@ -51,7 +62,9 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
     // Compared in frames: the output bytes of a stream's unknown length would overflow.
     const int64_t outFrameBytes = plan.kind.OutputBytes(frame.Bytes());
     if (plan.BytesToConvert() / frame.Bytes() <= maxRiff / outFrameBytes) return {};
-    if (available == kUnknownLength) {
+    const bool stream = available == kUnknownLength;
+    if (pastRiff == PastRiff::Refuse) {
+        if (!stream) return {Outcome::OutputTooLarge};
         // A stream's header is no length to plan on (a pipe's writer leaves a guess there,
         // often near 2 GiB): it is converted as far as a RIFF file can describe, which is
         // less than the limit lets through.
@@ -59,7 +72,12 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
         plan.bytesLeft = maxRiff / perBlock * plan.blockReadBytes;
         return {};
     }
-    if (pastRiff == PastRiff::Refuse) return {Outcome::OutputTooLarge};
-    plan.layout = &Rf64Layout();
+    // A header written once says "to the end" where its sizes cannot be known or do not
+    // fit: RF64 only for a regular file whose length is known.
+    const bool toTheEnd = sink == OutputSink::Pipe || (sink == OutputSink::RegularStream && stream);
+    if (toTheEnd || pastRiff == PastRiff::Open)
+        plan.layout = &OpenRiffLayout();
+    else
+        plan.layout = stream ? &GrowingLayout() : &Rf64Layout();
     return {};
 }

@@ -245,7 +245,7 @@ TEST_P(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), conv_test::kWayName);
+INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), kit::ParamName);
 
 // What no kernel is built for is refused with the buffer untouched: a width other than 2 or 3
 // bytes, and a row index past the table (a mode travels as its row, unchecked on the way).

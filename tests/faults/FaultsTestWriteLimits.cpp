@@ -144,8 +144,7 @@ TEST_P(WriteLimit, IsAWriteErrorThatLeavesAValidWavOrNothing) {
         "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WriteLimit, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, WriteLimit, ::testing::ValuesIn(kCases), kit::ParamName);
 
 // --- Past 4 GiB ----------------------------------------------------------------------------
 
@@ -227,7 +226,7 @@ TEST_P(WriteLimitPastRiff, IsAWriteErrorThatLeavesTheBlocksThatFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteLimitPastRiff, ::testing::ValuesIn(kPastRiffCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 }  // namespace
 }  // namespace faults
