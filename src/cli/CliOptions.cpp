@@ -105,11 +105,9 @@ std::optional<std::string> LimitText(const std::string& text) {
     return normal;
 }
 
-// The words of --long and what each makes of an output past 4 GiB.
 std::optional<PastRiff> LongOutputs(std::string_view word) {
-    if (word == "rf64") return PastRiff::Rf64;
-    if (word == "open") return PastRiff::Open;
-    if (word == "refuse") return PastRiff::Refuse;
+    for (const PastRiff choice : {PastRiff::Rf64, PastRiff::Open, PastRiff::Refuse})
+        if (word == LongOutputsWord(choice)) return choice;
     return std::nullopt;
 }
 
@@ -234,4 +232,13 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
     error = Conflict(options, ch34Given);
     if (!error.empty()) return std::nullopt;
     return options;
+}
+
+const char* LongOutputsWord(PastRiff choice) {
+    switch (choice) {
+        case PastRiff::Open: return "open";
+        case PastRiff::Refuse: return "refuse";
+        case PastRiff::Rf64: break;
+    }
+    return "rf64";
 }

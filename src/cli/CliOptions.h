@@ -40,5 +40,8 @@ inline constexpr const char* kStdStream = "-";
 // std::nullopt and sets `error`.
 std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& error);
 
+// The word of --long for each choice of what an output past 4 GiB becomes.
+const char* LongOutputsWord(PastRiff choice);
+
 // The text of --help.
 std::string UsageText();

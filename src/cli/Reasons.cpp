@@ -46,8 +46,9 @@ std::string CliReadingStdin(const CliOptions& options, const std::string& wavInp
                    conv::kCh34Modes[conv::Ch34RowOfItem(options.ch34Item)].cliWord;
     if (options.zeroCh12) command += " --zero-ch12";
     if (options.seconds) command += " -t " + ShellWord(*options.seconds);
-    if (options.longOutputs == PastRiff::Refuse) command += " --no-rf64";
-    if (options.longOutputs == PastRiff::Open) command += " --long open";
+    if (options.longOutputs != PastRiff::Rf64)
+        command += std::string(" --long=") + LongOutputsWord(options.longOutputs);
+    if (options.keepTags) command += " --keep-tags";
     if (options.yes) command += " -y";
     if (options.mode != CliOptions::Mode::Inspect) {
         const std::string name = DefaultOutputName(

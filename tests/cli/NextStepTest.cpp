@@ -127,7 +127,8 @@ TEST(NextStep, AnotherFormatsFileNamesTheDecodersPipe) {
         ASSERT_EQ(piped.exitCode, 0) << PipeOf(lines[1]) << "\n" << piped.err;
         const Bytes out = ReadFile(dir.File(c.output));
         const bool fourChannels = !c.options.empty() && c.options[0] == "-4";
-        ExpectOutputHeader(out, fourChannels ? 4 : 2, 48000);
+        // ffmpeg's stream names no length: its output keeps the room for ds64.
+        ExpectOutputHeader(kit::WithoutDs64Room(out), fourChannels ? 4 : 2, 48000);
         if (!c.lossless) continue;
         // The same conversion of the WAV file itself: the pipe lost nothing.
         std::vector<std::string> direct = *c.lossless;

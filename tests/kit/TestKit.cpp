@@ -179,6 +179,17 @@ void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate) {
     EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
 }
 
+Bytes WithoutDs64Room(const Bytes& file) {
+    constexpr size_t kRoom = 8 + 28;
+    if (file.size() < 12 + kRoom || std::string(file.begin() + 8, file.begin() + 16) != "WAVEJUNK" ||
+        Le32(file, 16) != 28)
+        return file;
+    Bytes shorter(file.begin(), file.begin() + 12);
+    shorter.insert(shorter.end(), file.begin() + 12 + kRoom, file.end());
+    PutLe32(shorter, 4, Le32(file, 4) - kRoom);
+    return shorter;
+}
+
 void ExpectConsistentSizes(const Bytes& file) {
     ASSERT_GE(file.size(), 46u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");

@@ -115,6 +115,10 @@ Bytes DataChunk(const Bytes& wav);
 // Our 46-byte output header, field by field, for a file whose sizes describe its length in
 // whole frames of `channels` 32-bit samples.
 void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate);
+// The output of a stream input of unknown length keeps a 28-byte JUNK chunk after "WAVE" as
+// the room for ds64: the same file without that chunk (and its RIFF size 36 smaller), so
+// that the 46-byte header's checks apply; any other file as it is.
+Bytes WithoutDs64Room(const Bytes& file);
 // RIFF size = length - 8, data size = length - 46, whole 32-bit samples.
 void ExpectConsistentSizes(const Bytes& file);
 
