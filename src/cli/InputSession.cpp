@@ -40,8 +40,9 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     form_.reset(form);
     windows_.Attach(*form_);
     form_->stopRequest = cli_signals::StopRequest();
-    // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
-    form_->readAhead = !(options.jobs > 1 && options.inputs.size() > 1);
+    // No input of a batch reads ahead on a second thread: jobs at once use the other CPUs
+    // already, and one after another the thread costs more CPU than the wall time it saves.
+    form_->readAhead = options.inputs.size() <= 1;
     form_->longOutputs = options.longOutputs;
     form_->keepTags = options.keepTags;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
@@ -92,7 +93,7 @@ InputResult InputSession::TakeSteps() {
     // (1)
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
-    const StepResult input = form_->lastStep;
+    const Result input = form_->lastStep;
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
     if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
@@ -104,7 +105,7 @@ InputResult InputSession::TakeSteps() {
     SetConversionControls();
     // What refuses the run is known before (2): it refuses first, so that the question
     // about an existing output is asked only for a run that goes on.
-    StepResult preflight;
+    Result preflight;
     try {
         preflight = form_->Preflight(options_.fourChannel, WantedOutput());
     } catch (const std::exception& error) {
@@ -119,7 +120,7 @@ InputResult InputSession::TakeSteps() {
         return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
     }
     if (!preflight.Ok()) {
-        const StepResult shown = ShowConversionRefusal(preflight);
+        const Result shown = ShowConversionRefusal(preflight);
         return shown.outcome == Outcome::Converted ? InputResult{Verdict::Converted}
                                                    : Refuse(shown);
     }
@@ -129,7 +130,7 @@ InputResult InputSession::TakeSteps() {
                      options_.inputs[*earlier]);
         return {RowOf(Outcome::OutputClaimed).verdict};
     }
-    const StepResult output = ChooseOutput();
+    const Result output = ChooseOutput();
     if (!output.Ok()) return Refuse(output);
     if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
         return Refuse({Outcome::FourChannelNeedsStereo});
@@ -165,7 +166,7 @@ std::string InputSession::WantedOutput() const {
     return options_.output.value_or(defaultOutput_);
 }
 
-StepResult InputSession::ChooseOutput() {
+Result InputSession::ChooseOutput() {
     if (options_.OutputToStdout()) {
         output_ = "standard output";  // in place of (2)
         return {Outcome::Done};
@@ -191,18 +192,18 @@ StepResult InputSession::ChooseOutput() {
     return form_->lastStep;
 }
 
-StepResult InputSession::ShowConversionRefusal(const StepResult& preflight) {
+Result InputSession::ShowConversionRefusal(const Result& preflight) {
     // The log the window shows for this input: the output step, then the conversion's own
     // refusal, which comes before it touches any output. The question about an existing
     // file is answered No, since nothing is deleted for a run that cannot go on.
     windows_.AnswerQuestionsWith(vcl::IDNO);
-    const StepResult output = ChooseOutput();
+    const Result output = ChooseOutput();
     if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
         return preflight;  // (2) said it, if it could
     const vcl::TButton& convert = options_.fourChannel ? *form_->Button4 : *form_->Button5;
     if (!convert.Enabled() || !PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
-    const StepResult refused = form_->lastStep;
+    const Result refused = form_->lastStep;
     return refused.Ok() ? preflight : refused;
 }
 
@@ -226,7 +227,7 @@ InputResult InputSession::Convert() {
     }
     console_.StartProgress(claimant_.index + 1, options_.inputs.size());
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
-    const StepResult step = form_->lastStep;
+    const Result step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
     if (step.outcome != Outcome::Converted) return Refuse(step);
     Warn();
@@ -310,7 +311,7 @@ InputResult InputSession::Interrupted() {
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }
 
-InputResult InputSession::Refuse(const StepResult& step) {
+InputResult InputSession::Refuse(const Result& step) {
     console_.Say(Reason(step, InputName(), output_));
     // A file can be looked at again for what it is; what a stream held is gone.
     if (!InputIsStream()) {

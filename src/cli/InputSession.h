@@ -39,10 +39,10 @@ private:
     std::optional<size_t> ClaimOutput();
     void SetConversionControls();
     // (2) with the output the options name, or its stand-in for standard output.
-    StepResult ChooseOutput();
+    Result ChooseOutput();
     InputResult Convert();
     // Takes the steps that show a refusal in the log; returns the refusal to report.
-    StepResult ShowConversionRefusal(const StepResult& preflight);
+    Result ShowConversionRefusal(const Result& preflight);
     bool PressConversion();
     // The warnings about a run that converted less than the input's header promised.
     void Warn();
@@ -54,7 +54,7 @@ private:
     int64_t PlannedFrames() const;
     InputResult Interrupted();
 
-    InputResult Refuse(const StepResult& step);
+    InputResult Refuse(const Result& step);
     void Report(const vcl::ScriptedWindowSystem::Box& box);
     bool InputIsStream() const { return input_ == kStdStream; }
     std::string InputName() const;

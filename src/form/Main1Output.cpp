@@ -7,7 +7,7 @@
 
 void TForm1::Button2Click(TObject* /*Sender*/) { SelectOutput(); }
 
-StepResult TForm1::SelectOutput() {
+Result TForm1::SelectOutput() {
     const std::string previous = SaveDialog1->FileName();
     if (!SaveDialog1->Execute()) return Report({Outcome::Cancelled});
 
