@@ -5,10 +5,14 @@
 # in the same run. The commands are interleaved run by run, so that a change of the
 # machine's load falls on all of them alike, and every output of ours is compared with
 # sox's samples for the same job before its time counts. Prints the median wall times, the
-# ratios, the system calls per block and the peak memory.
+# ratios, the system calls per block and the peak memory; for ours also the CPU time (user and
+# system), and for the same-channel and the stereo four-channel job the block loop run on one
+# thread (serial) and with its read-ahead thread (piped), each with its CPU time, over the
+# long input and over a one-minute one (which the read-ahead threshold rests on).
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
-# Then a batch (BATCH_FILES ten-second files with -j 1, 2, 4 and 8 against a shell loop of sox
-# over the same files) and a pipe (-o - into cat against the file output), interleaved too.
+# Then a batch (BATCH_FILES ten-second files with -j 1, 2, 4 and 8, each also forced onto one
+# CPU with taskset -c 0, against a shell loop of sox over the same files) and a pipe (-o -
+# into cat against the file output), interleaved too.
 # Environment: RUNS (default 7), MINUTES (default 10), BATCH_FILES (default 40).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,9 +29,10 @@ if [ "$type" != Release ]; then
        "configure one with: cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release" >&2
   exit 2
 fi
-cmake --build "$build" --target s32conv-cli io_floor measure >/dev/null
+cmake --build "$build" --target s32conv-cli io_floor block_loop measure >/dev/null
 cli="$build/src/cli/s32conv-cli"
 floor="$build/bench/io_floor"
+loop="$build/bench/block_loop"
 measure="$build/bench/measure"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
@@ -59,18 +64,24 @@ for j in "${!jobs[@]}"; do
   sox -D "$in" -t raw -b 32 -e signed-integer -L "$work/ref$j.raw" ${remix:+remix $remix}
 done
 
-declare -A times peaks
+declare -A times peaks cpus
 # One timed run of a command under the key $1; the rest is the command.
 timed() {
-  local key=$1 t kib
+  local key=$1 t kib cpu
   shift
   # Every command writes a new file: truncating an old one would be timed too.
   rm -f "$work"/out*.wav
-  read -r t kib < <("$measure" "$@" 2>/dev/null | tail -n 1)
+  read -r t kib cpu < <("$measure" "$@" 2>/dev/null | tail -n 1)
   times[$key]+="$t "
+  cpus[$key]+="$cpu "
   [ "${peaks[$key]:-0}" -gt "$kib" ] || peaks[$key]=$kib
 }
 median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | sed -n "$(((runs + 1) / 2))p"; }
+cpu_median() { tr ' ' '\n' <<<"${cpus[$1]}" | grep . | sort -g | sed -n "$(((runs + 1) / 2))p"; }
+# The same-channel job (0) and the stereo four-channel one (1) also run the block loop alone,
+# serial and piped; the options block_loop takes for them.
+loop_jobs=(0 1)
+loop_opts=("" "-4")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 for run in $(seq "$runs"); do
@@ -96,6 +107,19 @@ for run in $(seq "$runs"); do
       echo "bench/run.sh: run $run, $(job_name "$job"): our samples differ from sox's" >&2
       exit 1
     fi
+    if [ "$j" -lt "${#loop_jobs[@]}" ]; then
+      for way in serial piped; do
+        # shellcheck disable=SC2086
+        timed "$way$j" "$loop" "$in" "$work/out.wav" "$way" ${loop_opts[$j]}
+        if ! tail -c +47 "$work/out.wav" | cmp -s - "$work/ref$j.raw"; then
+          echo "bench/run.sh: run $run, $(job_name "$job"), $way: samples differ from sox's" >&2
+          exit 1
+        fi
+        # And the one-minute input, where the read-ahead thread's start has to pay off sooner.
+        # shellcheck disable=SC2086
+        timed "short$way$j" "$loop" "$short" "$work/out.wav" "$way" ${loop_opts[$j]}
+      done
+    fi
   done
 done
 
@@ -110,6 +134,30 @@ for j in "${!jobs[@]}"; do
   printf '%-20s %8.3f %8.3f %8.3f %8.3f %8.3f  %6s %6s %6s %6s %8s\n' "$(job_name "${jobs[$j]}")" \
     "$ours" "$sox" "$ff" "$fl" "$flrw" "$(ratio "$ours" "$sox")" "$(ratio "$ours" "$ff")" \
     "$(ratio "$ours" "$best")" "$(ratio "$ours" "$flrw")" "${peaks[ours$j]}"
+done
+echo
+echo "wall and CPU (user + system) seconds of ours: the command line as it chooses, and the block"
+echo "loop alone on one thread (serial) and with its read-ahead thread (piped)"
+printf '%-20s %8s %8s  %8s %8s  %8s %8s  %7s %7s\n' job ours cpu serial cpu piped cpu \
+  'p/s wall' 'p/s cpu'
+for j in "${!jobs[@]}"; do
+  if [ "$j" -lt "${#loop_jobs[@]}" ]; then
+    printf '%-20s %8.3f %8.3f  %8.3f %8.3f  %8.3f %8.3f  %7s %7s\n' "$(job_name "${jobs[$j]}")" \
+      "$(median "ours$j")" "$(cpu_median "ours$j")" "$(median "serial$j")" \
+      "$(cpu_median "serial$j")" "$(median "piped$j")" "$(cpu_median "piped$j")" \
+      "$(ratio "$(median "piped$j")" "$(median "serial$j")")" \
+      "$(ratio "$(cpu_median "piped$j")" "$(cpu_median "serial$j")")"
+  else
+    printf '%-20s %8.3f %8.3f\n' "$(job_name "${jobs[$j]}")" "$(median "ours$j")" \
+      "$(cpu_median "ours$j")"
+  fi
+done
+for j in "${loop_jobs[@]}"; do
+  printf '%-20s %8s %8s  %8.3f %8.3f  %8.3f %8.3f  %7s %7s\n' \
+    "$(job_name "${jobs[$j]}"), 1 min" "" "" "$(median "shortserial$j")" \
+    "$(cpu_median "shortserial$j")" "$(median "shortpiped$j")" "$(cpu_median "shortpiped$j")" \
+    "$(ratio "$(median "shortpiped$j")" "$(median "shortserial$j")")" \
+    "$(ratio "$(cpu_median "shortpiped$j")" "$(cpu_median "shortserial$j")")"
 done
 
 # --- A batch and a pipe ----------------------------------------------------------------------
@@ -142,6 +190,10 @@ for run in $(seq "$runs"); do
     rm -f "$batch"/ours/*
     timed "batch$jobs_at_once" "$cli" -q -y -j "$jobs_at_once" -d "$batch/ours" "${batch_inputs[@]}"
     [ "$run" -eq 1 ] && check_batch "-j $jobs_at_once"
+    rm -f "$batch"/ours/*
+    timed "onecpu$jobs_at_once" taskset -c 0 "$cli" -q -y -j "$jobs_at_once" -d "$batch/ours" \
+      "${batch_inputs[@]}"
+    [ "$run" -eq 1 ] && check_batch "taskset -c 0, -j $jobs_at_once"
   done
   rm -f "$batch"/sox/*
   timed soxloop bash -c "$(declare -f sox_loop); batch=$batch; sox_loop"
@@ -158,9 +210,12 @@ done
 echo
 echo "batch: $batch_files ten-second files (48 kHz, 24-bit stereo), median of $runs runs"
 for jobs_at_once in 1 2 4 8; do
-  printf '%-28s %8.3f s  (-j 1 / -j %d: %sx)\n' "s32conv-cli -j $jobs_at_once -d" \
-    "$(median "batch$jobs_at_once")" "$jobs_at_once" \
+  printf '%-28s %8.3f s  cpu %7.3f s  (-j 1 / -j %d: %sx)\n' "s32conv-cli -j $jobs_at_once -d" \
+    "$(median "batch$jobs_at_once")" "$(cpu_median "batch$jobs_at_once")" "$jobs_at_once" \
     "$(ratio "$(median batch1)" "$(median "batch$jobs_at_once")")"
+  printf '%-28s %8.3f s  cpu %7.3f s  (its wall / one CPU\x27s: %sx)\n' "  the same, taskset -c 0" \
+    "$(median "onecpu$jobs_at_once")" "$(cpu_median "onecpu$jobs_at_once")" \
+    "$(ratio "$(median "batch$jobs_at_once")" "$(median "onecpu$jobs_at_once")")"
 done
 printf '%-28s %8.3f s\n' "sox, a shell loop" "$(median soxloop)" "sox, xargs -P 8" "$(median soxpar)"
 echo "    -j 1 / sox loop: $(ratio "$(median batch1)" "$(median soxloop)")x;" \
@@ -183,5 +238,5 @@ if command -v strace >/dev/null; then
   done
 fi
 
-read -r _ shortmem < <("$measure" "$cli" -q -y -4 -o "$work/out.wav" "$short" | tail -n 1)
+read -r _ shortmem _ < <("$measure" "$cli" -q -y -4 -o "$work/out.wav" "$short" | tail -n 1)
 echo "peak memory of -4: $shortmem KiB for 1 minute, ${peaks[ours1]} KiB for $minutes minutes"

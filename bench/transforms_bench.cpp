@@ -84,7 +84,7 @@ void RegisterAll() {
                                              });
                                          });
         }
-        for (int mode : {0, 1, 2}) {
+        for (size_t mode : {0, 1, 2}) {
             const conv::FourChannelOptions options{mode == 1, mode};
             const std::string m =
                 w + "/mode" + std::to_string(mode) + (options.zeroCh12 ? "z" : "");

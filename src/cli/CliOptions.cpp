@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "conv/Ch34Modes.h"
+#include "form/LengthLimit.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -95,8 +96,9 @@ std::optional<std::string> LimitText(const std::string& text) {
         else
             normal += c;
     }
+    // Only whether it is a usage error: the form reads the text itself, as Edit1's.
     try {
-        (void)vcl::ToSingle(vcl::StrToFloat(normal));
+        (void)LengthLimitSeconds(normal);
     } catch (const vcl::Exception&) {
         return std::nullopt;  // not a number, or past what a 32-bit float holds
     }
@@ -197,8 +199,8 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
                     optarg + "'";
             return std::nullopt;
         case kCh34:
-            if (const conv::Ch34ModeRow* row = conv::Ch34ModeByWord(optarg)) {
-                options.ch34Item = row->mode;
+            if (const std::optional<size_t> row = conv::Ch34RowByWord(optarg)) {
+                options.ch34Item = static_cast<int>(*row);  // the combo box's items are the rows
                 ch34Given = true;
                 break;
             }

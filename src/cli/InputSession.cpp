@@ -37,8 +37,9 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
 void InputSession::SetCommandLineAdditions() {
     CommandLineAdditions& additions = form_->commandLine;
     additions.stopRequest = cli_signals::StopRequest();
-    // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
-    additions.readAhead = !options_.JobsAtOnce();
+    // No input of a batch reads ahead on a second thread: jobs at once use the other CPUs
+    // already, and one after another the thread costs more CPU than the wall time it saves.
+    additions.readAhead = options_.inputs.size() <= 1;
     additions.longOutputs = options_.longOutputs;
     additions.keepTags = options_.keepTags;
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
@@ -77,7 +78,7 @@ InputResult InputSession::Run() {
     // (1)
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
-    const StepResult input = form_->lastStep;
+    const Result input = form_->lastStep;
     // The same-channel conversion judges any input that opened itself; -4 needs what (3)
     // needs, which the refusals below name.
     if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
@@ -89,7 +90,7 @@ InputResult InputSession::Run() {
     SetConversionControls();
     // What refuses the run is known before (2): it refuses first, so that the question
     // about an existing output is asked only for a run that goes on.
-    StepResult preflight;
+    Result preflight;
     try {
         preflight = form_->Preflight(options_.fourChannel, WantedOutput());
     } catch (const std::exception& error) {
@@ -104,7 +105,7 @@ InputResult InputSession::Run() {
         return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
     }
     if (!preflight.Ok()) {
-        const StepResult shown = ShowConversionRefusal(preflight);
+        const Result shown = ShowConversionRefusal(preflight);
         return shown.outcome == Outcome::Converted ? InputResult{Verdict::Converted}
                                                    : Refuse(shown);
     }
@@ -113,7 +114,7 @@ InputResult InputSession::Run() {
         report_.OutputClaimed(options_.inputs[*earlier]);
         return {RowOf(Outcome::OutputClaimed).verdict};
     }
-    const StepResult output = ChooseOutput();
+    const Result output = ChooseOutput();
     if (!output.Ok()) return Refuse(output);
     if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
         return Refuse({Outcome::FourChannelNeedsStereo});
@@ -148,7 +149,7 @@ std::string InputSession::WantedOutput() const {
     return options_.output.value_or(defaultOutput_);
 }
 
-StepResult InputSession::ChooseOutput() {
+Result InputSession::ChooseOutput() {
     if (options_.OutputToStdout()) {
         report_.NameOutput("standard output");  // in place of (2)
         return {Outcome::Done};
@@ -174,17 +175,17 @@ StepResult InputSession::ChooseOutput() {
     return form_->lastStep;
 }
 
-StepResult InputSession::ShowConversionRefusal(const StepResult& preflight) {
+Result InputSession::ShowConversionRefusal(const Result& preflight) {
     // The log the window shows for this input: the output step, then the conversion's own
     // refusal, which comes before it touches any output. The question about an existing
     // file is answered No, since nothing is deleted for a run that cannot go on.
     windows_.AnswerQuestionsWith(vcl::IDNO);
-    const StepResult output = ChooseOutput();
+    const Result output = ChooseOutput();
     if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
         return preflight;  // (2) said it, if it could
     if (!ConversionButton().Enabled() || !PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
-    const StepResult refused = form_->lastStep;
+    const Result refused = form_->lastStep;
     return refused.Ok() ? preflight : refused;
 }
 
@@ -212,7 +213,7 @@ InputResult InputSession::Convert() {
     }
     console_.StartProgress(claimant_.index + 1, options_.inputs.size());
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
-    const StepResult step = form_->lastStep;
+    const Result step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
     if (step.outcome != Outcome::Converted) return Refuse(step);
     report_.Warnings(*form_);
@@ -228,7 +229,7 @@ InputResult InputSession::Interrupted() {
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }
 
-InputResult InputSession::Refuse(const StepResult& step) {
+InputResult InputSession::Refuse(const Result& step) {
     // A file can be looked at again for what it is; what a stream held is gone.
     report_.Refusal(
         step, InputIsStream() ? std::string() : NextStep(step, options_, input_, form_->Format()));

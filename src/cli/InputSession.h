@@ -40,16 +40,16 @@ private:
     std::optional<size_t> ClaimOutput();
     void SetConversionControls();
     // (2) with the output the options name, or its stand-in for standard output.
-    StepResult ChooseOutput();
+    Result ChooseOutput();
     InputResult Convert();
     // Takes the steps that show a refusal in the log; returns the refusal to report.
-    StepResult ShowConversionRefusal(const StepResult& preflight);
+    Result ShowConversionRefusal(const Result& preflight);
     // The button of the conversion the options choose.
     vcl::TButton& ConversionButton();
     bool PressConversion();
     InputResult Interrupted();
 
-    InputResult Refuse(const StepResult& step);
+    InputResult Refuse(const Result& step);
     // What the command line adds to the form, from the options.
     void SetCommandLineAdditions();
     bool InputIsStream() const { return input_ == kStdStream; }

@@ -42,7 +42,8 @@ std::string CliReadingStdin(const CliOptions& options, const std::string& wavInp
     if (options.mode == CliOptions::Mode::Inspect) command += " -n";
     if (options.fourChannel) command += " -4";
     if (options.ch34Item >= 0)
-        command += std::string(" --ch34 ") + conv::Ch34ModeOf(options.ch34Item).cliWord;
+        command += std::string(" --ch34 ") +
+                   conv::kCh34Modes[conv::Ch34RowOfItem(options.ch34Item)].cliWord;
     if (options.zeroCh12) command += " --zero-ch12";
     if (options.seconds) command += " -t " + ShellWord(*options.seconds);
     if (options.longOutputs != PastRiff::Rf64)
@@ -94,7 +95,7 @@ bool RefusedForContent(Outcome outcome) {
 
 }  // namespace
 
-std::string Reason(const StepResult& result, const std::string& input, const std::string& output) {
+std::string Reason(const Result& result, const std::string& input, const std::string& output) {
     const OutcomeRow& row = RowOf(result.outcome);
     std::string line = (row.file == Concerns::Input ? input : output) + ": " +
                        (result.detail.empty() ? std::string(row.reason) : result.detail);
@@ -102,7 +103,7 @@ std::string Reason(const StepResult& result, const std::string& input, const std
     return line;
 }
 
-std::string NextStep(const StepResult& result, const CliOptions& options, const std::string& input,
+std::string NextStep(const Result& result, const CliOptions& options, const std::string& input,
                      const SampleFormat& format) {
     if (!RefusedForContent(result.outcome)) return "";
     const std::string wavInput = AsWavName(input);
@@ -127,8 +128,8 @@ std::string NextStep(const StepResult& result, const CliOptions& options, const 
         return head + "float samples: this tool takes integer ones; ffmpeg makes 24-bit ones: " +
                FfmpegPipe(input, options, input);
     const bool integerPcm = EncodingProblem(format).empty();
-    if (integerPcm && format.nbit == 32 && format.channel > 0 &&
-        format.nblock / format.channel == 4)
+    if (integerPcm && format.nbit == 32 && format.channelCount > 0 &&
+        format.nblock / format.channelCount == 4)
         return head + "already 32-bit: nothing to convert";
     return "";
 }

@@ -10,11 +10,11 @@
 #include "run/Outcome.h"
 
 // "FILE: what went wrong[: strerror]" for `result`, naming `input` or `output`.
-std::string Reason(const StepResult& result, const std::string& input, const std::string& output);
+std::string Reason(const Result& result, const std::string& input, const std::string& output);
 
 // "INPUT: what it is: what to do", or "" when there is nothing more to say: for a file of
 // another format (FLAC, Ogg, MP3, AIFF), the pipe from its decoder into this tool with the
 // same options; for float or 32-bit samples, what they are. `format` is what the header
 // reader found of the file named `input` (a file, not standard input).
-std::string NextStep(const StepResult& result, const CliOptions& options, const std::string& input,
+std::string NextStep(const Result& result, const CliOptions& options, const std::string& input,
                      const SampleFormat& format);

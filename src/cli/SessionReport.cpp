@@ -33,7 +33,7 @@ SessionReport::SessionReport(Console& console, std::string input, bool outputToS
       outputToStdout_(outputToStdout),
       startupWarning_(startupWarning) {}
 
-void SessionReport::Refusal(const StepResult& step, const std::string& nextStep) {
+void SessionReport::Refusal(const Result& step, const std::string& nextStep) {
     console_.Say(Reason(step, input_, output_));
     if (!nextStep.empty()) console_.Say(nextStep);
 }

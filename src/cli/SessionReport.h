@@ -23,7 +23,7 @@ public:
 
     // "INPUT: reason" or "OUTPUT: reason" of a step that did not succeed, and the line
     // `nextStep` after it unless it is empty.
-    void Refusal(const StepResult& step, const std::string& nextStep);
+    void Refusal(const Result& step, const std::string& nextStep);
     // The output is an earlier input's, `earlierInput`.
     void OutputClaimed(const std::string& earlierInput);
     void StoppedBeforeConversion();

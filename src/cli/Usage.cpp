@@ -89,7 +89,7 @@ const char* const kTail =
 
 std::string UsageText() {
     std::string text = kHead;
-    text += std::string(conv::Ch34ModeOf(conv::Stereo).cliWord) + "):\n";
+    text += std::string(conv::kCh34Modes[conv::kDefaultCh34Row].cliWord) + "):\n";
     for (const conv::Ch34ModeRow& row : conv::kCh34Modes) {
         char line[120];
         std::snprintf(line, sizeof line, "                           %-16s %s\n", row.cliWord,

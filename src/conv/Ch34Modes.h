@@ -2,19 +2,23 @@
 // combo box shows, the command-line word, and what channels 3 and 4 carry. The window, the
 // command line, the transforms and the tests all read this table; a new mode is one row
 // here, from whose ch3 and ch4 columns every kernel set builds its kernels (Kernels.h).
+// A mode travels as its row's index, from the combo box's item (the items are the rows, in
+// order) or the command-line word to the kernel that the index picks.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace conv {
 
-// The values are the combo box's item indexes. Any other value means Stereo.
-enum Ch34Mode : int { Stereo = 0, Mono = 1, MonoInverted = 2, MonoInverted2 = 3 };
-
 // What one of channels 3 and 4 carries: an input channel, the mean of left and right, or
 // that mean negated (clamped to 2147483647).
 enum class Ch34Source { Left, Right, Mono, NegatedMono };
+
+// The rows by name; each value is its row's index, which is the combo box's item index.
+enum Ch34Mode : size_t { Stereo = 0, Mono = 1, MonoInverted = 2, MonoInverted2 = 3 };
 
 struct Ch34ModeRow {
     Ch34Mode mode;
@@ -34,18 +38,30 @@ inline constexpr Ch34ModeRow kCh34Modes[] = {
      "the negation, then the mono mix"},
 };
 
-// The row of `mode`; any value outside the table gives the Stereo row.
-inline const Ch34ModeRow& Ch34ModeOf(int mode) {
-    for (const Ch34ModeRow& row : kCh34Modes)
-        if (row.mode == mode) return row;
-    return kCh34Modes[0];
+// A mode's value indexes its row, so that nothing searches the table for it.
+constexpr bool ModesIndexTheirRows() {
+    for (size_t row = 0; row < std::size(kCh34Modes); ++row)
+        if (kCh34Modes[row].mode != row) return false;
+    return true;
+}
+static_assert(ModesIndexTheirRows(), "each row of kCh34Modes at the index its mode names");
+
+// The row a conversion takes when none was chosen: left and right again.
+inline constexpr size_t kDefaultCh34Row = Stereo;
+
+// The row of the combo box's item `item`; no item (-1) or any other value outside the table
+// gives the default row.
+constexpr size_t Ch34RowOfItem(int item) {
+    return item >= 0 && static_cast<size_t>(item) < std::size(kCh34Modes)
+               ? static_cast<size_t>(item)
+               : kDefaultCh34Row;
 }
 
-// The row whose command-line word is `word`, or nullptr.
-inline const Ch34ModeRow* Ch34ModeByWord(std::string_view word) {
-    for (const Ch34ModeRow& row : kCh34Modes)
-        if (word == row.cliWord) return &row;
-    return nullptr;
+// The row whose command-line word is `word`, or nullopt.
+inline std::optional<size_t> Ch34RowByWord(std::string_view word) {
+    for (size_t row = 0; row < std::size(kCh34Modes); ++row)
+        if (word == kCh34Modes[row].cliWord) return row;
+    return std::nullopt;
 }
 
 }  // namespace conv

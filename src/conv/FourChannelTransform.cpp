@@ -28,12 +28,16 @@ void WriteBytes(uint8_t* buffer, size_t dst, const uint8_t* value) {
     for (int j = 3; j >= 0; --j) buffer[dst + j] = value[j];
 }
 
+bool Takes(int inSampleBytes, const FourChannelOptions& options) {
+    return (inSampleBytes == 2 || inSampleBytes == 3) && options.ch34Row < std::size(kCh34Modes);
+}
+
 }  // namespace
 
 bool ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
                           const FourChannelOptions& options) {
-    if (inSampleBytes != 2 && inSampleBytes != 3) return false;
-    const Ch34ModeRow& mode = Ch34ModeOf(options.ch34Mode);
+    if (!Takes(inSampleBytes, options)) return false;
+    const Ch34ModeRow& mode = kCh34Modes[options.ch34Row];
     const size_t inFrameBytes = 2 * static_cast<size_t>(inSampleBytes);
     constexpr int kChannels = 2;
     for (size_t f = frames; f-- > 0;) {
@@ -86,12 +90,11 @@ bool ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
 
 bool ExpandTo4chUsing(const KernelSet& set, uint8_t* buffer, size_t frames, int inSampleBytes,
                       const FourChannelOptions& options) {
-    if (inSampleBytes != 2 && inSampleBytes != 3) return false;
-    const size_t row = static_cast<size_t>(&Ch34ModeOf(options.ch34Mode) - kCh34Modes);
+    if (!Takes(inSampleBytes, options)) return false;
     const int zero = options.zeroCh12 ? 1 : 0;
     for (const KernelSet* s = &set; s != nullptr; s = s->narrower) {
         const FourChKernels& kernels = inSampleBytes == 3 ? s->fourCh24 : s->fourCh16;
-        frames = kernels.byRow[zero][row](buffer, frames);
+        frames = kernels.byRow[zero][options.ch34Row](buffer, frames);
     }
     return true;
 }

@@ -11,8 +11,8 @@ namespace conv {
 struct KernelSet;
 
 struct FourChannelOptions {
-    bool zeroCh12 = false;  // channels 1 and 2 silent
-    int ch34Mode = -1;      // a Ch34Mode value, or anything else for Stereo
+    bool zeroCh12 = false;             // channels 1 and 2 silent
+    size_t ch34Row = kDefaultCh34Row;  // the row of kCh34Modes
 };
 
 // The first `frames` stereo frames of samples of `inSampleBytes` bytes (2 or 3) at the start
@@ -20,7 +20,8 @@ struct FourChannelOptions {
 // and right sample (or zero), channels 3 and 4 as the mode says, where the mono sample is
 // the mean of left and right on the 32-bit scale, and the inverted one its negation
 // (clamped to 2147483647). `buffer` must hold frames * 16 bytes. Works from the last frame
-// towards the first. False, with the buffer untouched, for any other sample width.
+// towards the first. False, with the buffer untouched, for any other sample width or a row
+// outside the table.
 bool ExpandTo4ch(uint8_t* buffer, size_t frames, int inSampleBytes,
                  const FourChannelOptions& options);
 

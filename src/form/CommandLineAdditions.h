@@ -23,8 +23,8 @@ struct CommandLineAdditions {
     // only as the new one, its header complete, takes the name, so that a run that fails
     // before keeps it. The window deletes the file at (2).
     bool replaceWhenNamed = false;
-    // Whether a conversion may read the next block on a second thread while it writes: off
-    // for a job that runs beside others, which use the other CPUs already.
+    // Whether a conversion may read the next block on a second thread while it writes, where
+    // that pays (ReadAheadPays): off for every input of a batch.
     bool readAhead = true;
     // What a conversion does with an output that would pass what the 32-bit sizes of RIFF
     // can describe: RF64 (the default), RIFF that says "to the end", or a refusal (for

@@ -36,7 +36,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Layout()) {
 
 void TForm1::Button3Click(TObject* /*Sender*/) { Close(); }
 
-StepResult TForm1::Report(StepResult result) {
+Result TForm1::Report(Result result) {
     if (const char* line = LogLine(result.outcome)) Memo1->Lines->Add(line);
     lastStep = result;
     return result;

@@ -60,20 +60,25 @@ public:
 
     explicit TForm1(TComponent* Owner);
 
+    // The form's state fields, kept whole, each as its step sets it, whether a later step
+    // reads it or not: fileSize and navg are set and never read (a run takes the input's
+    // length from the open file and needs no byte rate), and the 32-bit limitFrames stands
+    // beside the 64-bit count a conversion stops at.
     FILE* testFile = nullptr;
-    int32_t fileSize = 0;  // kept as the form has it: (1) sets it, no step reads it
+    int32_t fileSize = 0;
     int32_t freq = 0;
     int16_t nblock = 0;
     int16_t nbit = 0;
     int16_t channel = 0;
-    uint32_t navg = 0;  // kept as the form has it: the header read sets it, no step reads it
+    uint32_t navg = 0;
     uint8_t fmtRecord[20] = {};
     uint32_t dataSize = 0;
     int inFd = 0;
     int outFd = 0;
     float limitSeconds = 0.0f;
-    int32_t limitFrames = 0;
-    // The same count in 64 bits, not held to the 32-bit range: what a conversion stops at.
+    int32_t limitFrames = 0;  // the form's 32-bit field: what 32 bits hold of limitFrames64
+    // The length limit as (3) read it, in 64 bits, not held to the 32-bit range: the one
+    // value a conversion plans with (-1 when the limit is off).
     int64_t limitFrames64 = 0;
     // What the last header read found besides the stream fields: whether it identified the
     // data chunk, where the samples start, and an RF64 file's 64-bit data size.
@@ -83,7 +88,7 @@ public:
     std::optional<std::array<uint8_t, 16>> subFormat;  // of an extensible fmt chunk
 
     // The outcome of the step that ran last: what the command-line tool decides on.
-    StepResult lastStep;
+    Result lastStep;
     ConversionStats lastRun;
 
     // What the last conversion did with the input's tag chunks: what it copied and left out,
@@ -94,21 +99,21 @@ public:
     // What the command line adds; the window leaves it as it is.
     CommandLineAdditions commandLine;
 
-    StepResult ReadWavHeader(int keepOpen);
-    StepResult ConvertToS32();
+    Result ReadWavHeader(int keepOpen);
+    Result ConvertToS32();
     void ReadLengthLimit();
-    StepResult ConvertTo4chS32();
+    Result ConvertTo4chS32();
     double Sample24ToReal(const uint8_t* src);
     int32_t RealToSample32(uint8_t* dst, double x);
 
     // The work of (1) and (2), behind their click handlers.
-    StepResult SelectInput();
-    StepResult SelectOutput();
+    Result SelectInput();
+    Result SelectOutput();
     // The refusals of a conversion that are known before (2): the data chunk, the sample
     // format, the 4 GiB limit when RF64 is not allowed (with the length-limit controls as
     // they stand; throws like (3) for a limit that is not a number) and `output` naming
     // the input. Logs nothing.
-    StepResult Preflight(bool fourChannel, const std::string& output);
+    Result Preflight(bool fourChannel, const std::string& output);
     // What the last header read found of the samples (the command line's hints read it).
     SampleFormat Format() const;
 
@@ -117,19 +122,26 @@ private:
     void CloseInput();
     // What the last header read found, as a run plans with it.
     StreamFacts Facts() const;
-    // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
+    // The length-limit controls as a frame count, `seconds` set to what Edit1 says; -1 when
+    // the limit is off. The one reader of Edit1: ReadLengthLimit logs what it read, the
+    // pre-flight plans with it without logging.
     int64_t LimitFrames(float& seconds) const;
+    // Plans a run of `kind` over the input the last header read described, from the file
+    // open as `fd` (-1 for the command line's stream), as the run and the pre-flight both do;
+    // `available` gets the bytes after the first sample byte (BytesAfter).
+    Result PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
+                       int64_t& available) const;
     OutputSink Sink() const { return SinkOf(commandLine.outputStreamFd); }
-    StepResult RunConversion(const ConversionKind& kind);
+    Result RunConversion(const ConversionKind& kind);
     // The output of the run: the command line's output stream, or the file CreateOutput makes.
-    StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
+    Result OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
     // Creates the output under SaveDialog1's name as the name's judgement allows: asks
     // before replacing a file.
-    StepResult CreateOutput(OutputFile& file, const RunPlan& plan);
+    Result CreateOutput(OutputFile& file, const RunPlan& plan);
     // The question about replacing an existing output file; true for Yes.
     bool AskToReplace();
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
-    StepResult Report(StepResult result);
+    Result Report(Result result);
 
     // The input of the header read and the run: the opened file, or the command line's stream.
     std::shared_ptr<wav::ByteSource> inputSource_;

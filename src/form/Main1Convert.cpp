@@ -1,12 +1,13 @@
 // The conversion driver shared by both conversions, and the two conversion buttons.
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "form/Main1.h"
+#include "run/BlockPipeline.h"
 #include "run/ConversionKind.h"
+#include "run/FileIo.h"
 #include "run/OutputName.h"
 #include "run/OutputTarget.h"
 #include "run/RunBlocks.h"
@@ -24,24 +25,33 @@ StreamFacts TForm1::Facts() const {
     return {Format(), dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
-StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
+Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
+                           int64_t& available) const {
+    available = BytesAfter(fd, sampleDataStart);
+    if (available < 0) return {Outcome::ReadFailed, errno};
+    return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
+}
+
+Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     conv::FourChannelOptions options;
     const ConversionKind kind =
         fourChannel ? ConversionKind::FourChannels(options) : ConversionKind::SameChannels();
     float seconds = limitSeconds;
     const int64_t frameLimit = LimitFrames(seconds);
-    int64_t available = kUnknownLength;
+    // The input as the run will open it, planned on as the run will.
+    int fd = -1;
     if (!commandLine.inputStream) {
-        struct stat info {};
-        if (::stat(OpenDialog1->FileName().c_str(), &info) != 0)
-            return {Outcome::HeaderNotOpened, errno};
-        available = std::max<int64_t>(0, info.st_size - sampleDataStart);
+        const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
+        if (opened.fd < 0)
+            return {opened.notRegular ? Outcome::InputNotRegular : Outcome::HeaderNotOpened,
+                    opened.error};
+        fd = opened.fd;
     }
     RunPlan plan;
-    if (const StepResult refused =
-            PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
-        !refused.Ok())
-        return refused;
+    int64_t available = 0;
+    const Result planned = PlanOnInput(fd, kind, frameLimit, plan, available);
+    if (fd >= 0) ::close(fd);
+    if (!planned.Ok()) return planned;
     if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
     // Of what the output step judges, only the input under the name refuses the run itself.
     const OutputNameJudgement judged =
@@ -50,23 +60,21 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     return {};
 }
 
-StepResult TForm1::RunConversion(const ConversionKind& kind) {
+Result TForm1::RunConversion(const ConversionKind& kind) {
     ProgressBar1->SetPosition(0);
     lastRun = ConversionStats{};
     const WorkBuffer workBuffer(kind.BufferBytes());
     if (!workBuffer) return Report({Outcome::NoMemory, errno});
-    if (const StepResult header = ReadWavHeader(1); !header.Ok()) return header;
+    if (const Result header = ReadWavHeader(1); !header.Ok()) return header;
 
     // Everything that can refuse the run does so before anything is written.
-    auto end = [&](StepResult result) {
+    auto end = [&](Result result) {
         CloseInput();
         return Report(result);
     };
     RunPlan plan;
-    const int64_t available = BytesAfter(inFd, sampleDataStart);
-    if (available < 0) return end({Outcome::ReadFailed, errno});
-    if (const StepResult refused =
-            PlanRun(kind, Facts(), available, limitFrames64, plan, commandLine.longOutputs, Sink());
+    int64_t available = 0;
+    if (const Result refused = PlanOnInput(inFd, kind, limitFrames64, plan, available);
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
@@ -74,24 +82,25 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     lastTagsLeftOut = false;
 
     std::unique_ptr<OutputTarget> output;
-    if (const StepResult opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
+    if (const Result opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
     // The output's descriptor belongs to its target, which closes it on every exit; the
     // field keeps the form's name for it and says that the form holds none.
     outFd = -1;
 
-    Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.read_size0));
+    Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.blockReadBytes));
     RunHooks hooks;
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
     hooks.stopRequest = commandLine.stopRequest;
     hooks.stats = &lastRun;
-    hooks.readAhead = commandLine.readAhead && !commandLine.inputStream;
-    const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    hooks.readAhead =
+        commandLine.readAhead && !commandLine.inputStream && ReadAheadPays(plan, inFd);
+    const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     lastTagsLeftOut = output->ClosingChunksLeftOut();
     output.reset();
     return end(ended);
 }
 
-StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
+Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
     if (commandLine.outputStreamFd >= 0) {
         // A pipe cannot be rewritten: the header states what the run plans to write, or
         // says "to the end" where the layout does.
@@ -99,25 +108,25 @@ StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>
         auto stream =
             std::make_unique<OutputStream>(commandLine.outputStreamFd, commandLine.stopRequest);
         stream->SetClosingChunks(lastTags.bytes);
-        const StepResult begun = stream->Begin(*plan.layout, plan.format, planned,
-                                               planned / (4 * plan.format.outChannels));
+        const Result begun = stream->Begin(*plan.layout, plan.format, planned,
+                                           planned / (4 * plan.format.outChannels));
         lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, 0);
         if (!begun.Ok()) return begun;
         output = std::move(stream);
         return {};
     }
     auto file = std::make_unique<OutputFile>();
-    if (const StepResult created = CreateOutput(*file, plan); !created.Ok()) return created;
+    if (const Result created = CreateOutput(*file, plan); !created.Ok()) return created;
     file->SetClosingChunks(lastTags.bytes);
     output = std::move(file);
     return {};
 }
 
-StepResult TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
+Result TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     const std::string name = SaveDialog1->FileName();
     const std::optional<FileId> input = IdOfOpenFile(inFd);
     std::optional<FileId> agreed;
-    auto judge = [&]() -> StepResult {
+    auto judge = [&]() -> Result {
         const OutputNameJudgement judged = JudgeOutputName(name, input, NameJudged::WhenCreated);
         agreed.reset();
         if (judged.outcome != Outcome::Done) return {judged.outcome};
@@ -126,24 +135,24 @@ StepResult TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
         agreed = judged.existing;
         return {};
     };
-    if (const StepResult judged = judge(); !judged.Ok()) return judged;
-    if (const StepResult created = file.Create(name, *plan.layout, plan.format); !created.Ok())
+    if (const Result judged = judge(); !judged.Ok()) return judged;
+    if (const Result created = file.Create(name, *plan.layout, plan.format); !created.Ok())
         return created;
     for (int tries = 1;; ++tries) {
         if (commandLine.beforeOutputNamed) commandLine.beforeOutputNamed();
-        const StepResult placed = file.Place(agreed, input);
+        const Result placed = file.Place(agreed, input);
         if (placed.outcome != Outcome::OutputAppeared || tries == kPlaceTries) return placed;
         // A file took the name after the question: it gets a question of its own.
-        if (const StepResult judged = judge(); !judged.Ok()) return judged;
+        if (const Result judged = judge(); !judged.Ok()) return judged;
     }
 }
 
-StepResult TForm1::ConvertToS32() { return RunConversion(ConversionKind::SameChannels()); }
+Result TForm1::ConvertToS32() { return RunConversion(ConversionKind::SameChannels()); }
 
-StepResult TForm1::ConvertTo4chS32() {
+Result TForm1::ConvertTo4chS32() {
     conv::FourChannelOptions options;
     options.zeroCh12 = CheckBox3->Checked();
-    options.ch34Mode = ComboBox1->ItemIndex();
+    options.ch34Row = conv::Ch34RowOfItem(ComboBox1->ItemIndex());
     return RunConversion(ConversionKind::FourChannels(options));
 }
 

@@ -25,7 +25,7 @@ void TForm1::ResetStreamFields() {
     tagChunks_.clear();
 }
 
-StepResult TForm1::ReadWavHeader(int keepOpen) {
+Result TForm1::ReadWavHeader(int keepOpen) {
     if (commandLine.inputStream) {
         inFd = -1;  // the stream's descriptor is not the form's to close
         inputSource_ = commandLine.inputStream;

@@ -23,7 +23,7 @@ int32_t SizeOf(const std::string& path) {
 
 void TForm1::Button1Click(TObject* /*Sender*/) { SelectInput(); }
 
-StepResult TForm1::SelectInput() {
+Result TForm1::SelectInput() {
     fileSize = 0;
     ProgressBar1->SetPosition(0);
     if (!OpenDialog1->Execute()) return Report({Outcome::Cancelled});
@@ -54,7 +54,7 @@ StepResult TForm1::SelectInput() {
     headerValue("blockサイズは、", nblock);
     headerValue("チャンネル数は、", channel);
 
-    const StepResult selection = InputSelectionOutcome(Format());
+    const Result selection = InputSelectionOutcome(Format());
     if (selection.Ok()) Button2->SetEnabled(true);
     return Report(selection);
 }

@@ -1,9 +1,15 @@
-// Turning the length-limit controls into a frame limit.
+// Turning the length-limit controls into a frame limit: the one place that reads them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "form/LengthLimit.h"
 #include "form/Main1.h"
+
+float LengthLimitSeconds(const std::string& text) {
+    const float seconds = vcl::ToSingle(vcl::StrToFloat(text));
+    return seconds >= 1.0f ? seconds : 1.0f;  // NaN too
+}
 
 void TForm1::ReadLengthLimit() {
     if (!CheckBox1->Checked()) {
@@ -18,9 +24,7 @@ void TForm1::ReadLengthLimit() {
 
 int64_t TForm1::LimitFrames(float& seconds) const {
     if (!CheckBox1->Checked()) return -1;
-    seconds = vcl::ToSingle(vcl::StrToFloat(Edit1->Text()));
-    if (!(seconds >= 1.0f)) seconds = 1.0f;
-
+    seconds = LengthLimitSeconds(Edit1->Text());
     // Whole seconds times the rate, in 64 bits; the seconds are capped first (at 31 years)
     // so that the product cannot overflow.
     const auto wholeSeconds =

@@ -13,7 +13,7 @@ bool TForm1::AskToReplace() {
                                         vcl::MB_YESNO) == vcl::IDYES;
 }
 
-StepResult TForm1::SelectOutput() {
+Result TForm1::SelectOutput() {
     const std::string previous = SaveDialog1->FileName();
     if (!SaveDialog1->Execute()) return Report({Outcome::Cancelled});
 

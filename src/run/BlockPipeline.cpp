@@ -1,12 +1,16 @@
 #include "run/BlockPipeline.h"
 
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/vfs.h>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +19,9 @@ namespace {
 // Four buffers: one being written and up to three read ahead, so that a write that takes
 // longer than usual (the page cache making room, say) does not stall the reading side.
 constexpr int kRingBuffers = 4;
+// A side that has to wait sleeps until two blocks (or slots) are there: with three buffers
+// or more, the other side always has the room to bring them.
+static_assert(kRingBuffers >= 3, "room for two blocks beside the one being written");
 
 // Blocks every signal that is not raised by the thread's own fault for as long as it lives,
 // so that a new thread inherits that mask: a signal to the process then goes to the
@@ -34,47 +41,63 @@ private:
     sigset_t previous_;
 };
 
-// A count that one thread raises and the other waits on. A wait spins a little before it
-// sleeps: a block takes tens of microseconds, and waking a sleeping thread for every one of
-// them costs about as much as the work the pipeline saves.
-class Counter {
+// A count of blocks that one thread hands the other: it raises the count, the other waits
+// until the count says its next block (or slot) is there. A wait sleeps on a condition
+// variable, so that it costs no CPU (a spinning wait took as much as the pipeline saved),
+// and once asleep it is woken only when the count has gone a step further than it needed:
+// one wake-up for two blocks instead of one for each.
+class HandOverCount {
 public:
-    uint32_t Load() const { return value_.load(std::memory_order_acquire); }
-    void Raise() {
-        value_.fetch_add(1, std::memory_order_release);
-        value_.notify_one();
-    }
-    // Waits until `ready(value)` holds, or `cancelled` is set (the other thread raises the
-    // count after it sets that); the value it saw last.
-    template <class Ready>
-    uint32_t WaitUntil(Ready ready, const std::atomic<bool>& cancelled) const {
-        constexpr int kSpins = 256;
-        for (int i = 0;; ++i) {
-            const uint32_t seen = Load();
-            if (ready(seen) || cancelled.load(std::memory_order_acquire)) return seen;
-            if (i < kSpins) {
-                Relax();
-                continue;
-            }
-            value_.wait(seen, std::memory_order_acquire);
+    // Raises the count; `final`: nothing more is raised, and every wait ends.
+    void Raise(bool final = false) {
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++value_;
+            final_ = final_ || final;
+            wake = waiting_ && (final_ || Reached(wakeAt_));
         }
+        if (wake) raised_.notify_one();
+    }
+    // Returns at once when the count has reached `needed` (or the final raise came); else
+    // sleeps until it reaches `wakeAt`, at or past `needed`, or the final raise.
+    void WaitFor(uint32_t needed, uint32_t wakeAt) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (final_ || Reached(needed)) return;
+        waiting_ = true;
+        wakeAt_ = wakeAt;
+        raised_.wait(lock, [&] { return final_ || Reached(wakeAt_); });
+        waiting_ = false;
     }
 
 private:
-    static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-        asm volatile("yield");
-#endif
-    }
-    std::atomic<uint32_t> value_{0};
+    // Compared as a difference, so that the count may wrap.
+    bool Reached(uint32_t target) const { return static_cast<int32_t>(value_ - target) >= 0; }
+
+    std::mutex mutex_;
+    std::condition_variable raised_;
+    uint32_t value_ = 0;
+    uint32_t wakeAt_ = 0;
+    bool waiting_ = false;
+    bool final_ = false;
 };
+
+// The file systems on which the benchmark shows the pipeline ahead of the serial loop
+// (EXT4_SUPER_MAGIC is ext2's and ext3's too).
+constexpr decltype(statfs::f_type) kReadAheadFileSystems[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC};
 
 }  // namespace
 
-std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
-                                       const WorkBuffer& first) {
+bool ReadAheadPays(const RunPlan& plan, int inputFd) {
+    struct statfs where {};
+    if (plan.BytesToConvert() < kReadAheadMinBytes || ::fstatfs(inputFd, &where) != 0) return false;
+    for (const auto kind : kReadAheadFileSystems)
+        if (where.f_type == kind) return true;
+    return false;
+}
+
+std::optional<Result> RunPipelined(BlockReader& reader, BlockWriter& writer,
+                                   const WorkBuffer& first) {
     std::array<uint8_t*, kRingBuffers> slots{first.Data()};
     std::unique_ptr<WorkBuffer> more[kRingBuffers - 1];
     for (int i = 1; i < kRingBuffers; ++i) {
@@ -86,19 +109,19 @@ std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
     // Block i goes through slot i % kRingBuffers: the reader fills a slot once the writer
     // has written the block that was there before.
     std::array<Block, kRingBuffers> blocks{};
-    Counter produced;
-    Counter consumed;
+    HandOverCount produced;
+    HandOverCount consumed;
     std::atomic<bool> cancelled{false};
 
+    // Each side needs one block (or slot), and once it has to wait, waits for two.
     auto readAhead = [&] {
         for (uint32_t next = 0;; ++next) {
-            consumed.WaitUntil([&](uint32_t written) { return next - written < kRingBuffers; },
-                               cancelled);
+            consumed.WaitFor(next - kRingBuffers + 1, next - kRingBuffers + 2);
             if (cancelled.load(std::memory_order_acquire)) return;
             const size_t slot = next % kRingBuffers;
             blocks[slot] = reader.Next(slots[slot]);
             const bool last = blocks[slot].last;
-            produced.Raise();
+            produced.Raise(last);
             if (last) return;
         }
     };
@@ -110,13 +133,13 @@ std::optional<StepResult> RunPipelined(BlockReader& reader, BlockWriter& writer,
         return std::nullopt;
     }
 
-    std::optional<StepResult> ended;
+    std::optional<Result> ended;
     for (uint32_t next = 0; !ended; ++next) {
-        produced.WaitUntil([&](uint32_t read) { return read != next; }, cancelled);
+        produced.WaitFor(next + 1, next + 2);
         const size_t slot = next % kRingBuffers;
         ended = writer.Put(blocks[slot], slots[slot]);
         if (ended) cancelled.store(true, std::memory_order_release);
-        consumed.Raise();
+        consumed.Raise(ended.has_value());
     }
     readerThread.join();
     return ended;

@@ -6,12 +6,15 @@
 #include <cstdint>
 
 #include "conv/FourChannelTransform.h"
+#include "run/InputFormat.h"
 
 // The output of one block of the same-channel conversion: 32768 stereo frames of 32-bit
 // samples. Every input block is read so that its output fills this much (times the factor
 // by which the four-channel conversion widens stereo frames).
 constexpr int kBlockOutputBytes = 262144;
 
+// A conversion, and once a plan has bound it to its input (ForInput), that input's frame:
+// the kind holds the frame, so that nothing hands it back on every call.
 class ConversionKind {
 public:
     static ConversionKind SameChannels() { return ConversionKind(false, {}); }
@@ -19,17 +22,25 @@ public:
         return ConversionKind(true, options);
     }
 
+    // The same conversion of input in `frame`.
+    ConversionKind ForInput(const InputFrame& frame) const {
+        ConversionKind bound = *this;
+        bound.input_ = frame;
+        return bound;
+    }
+    const InputFrame& Input() const { return input_; }
+
     bool FourChannel() const { return fourChannel_; }
-    int16_t OutChannels(int16_t inChannels) const { return fourChannel_ ? 4 : inChannels; }
+    int16_t OutChannels() const { return fourChannel_ ? 4 : input_.channelCount; }
     // The work buffer: one block of input, expanded in place to its output. Four-channel
     // input is always stereo, so its blocks double.
     size_t BufferBytes() const { return fourChannel_ ? 2 * kBlockOutputBytes : kBlockOutputBytes; }
     // The output bytes for `inBytes` bytes of samples.
-    int64_t OutputBytes(int64_t inBytes, int inSampleBytes, int16_t channel) const;
+    int64_t OutputBytes(int64_t inBytes) const;
     // Expands the block of `blockBytes` input bytes at the start of `buffer` in place and
     // returns the bytes of output there. Throws std::logic_error for a sample width the
     // transforms do not take (the driver refuses such input before).
-    size_t Expand(uint8_t* buffer, size_t blockBytes, int inSampleBytes, int16_t channel) const;
+    size_t Expand(uint8_t* buffer, size_t blockBytes) const;
 
 private:
     ConversionKind(bool fourChannel, const conv::FourChannelOptions& options)
@@ -37,4 +48,5 @@ private:
 
     bool fourChannel_;
     conv::FourChannelOptions options_;
+    InputFrame input_;
 };

@@ -21,12 +21,16 @@ std::string Guid(const std::array<uint8_t, 16>& g) {
 
 }  // namespace
 
-int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit) {
-    if (channel < 1) return 0;
-    const int bytesPerSample = nblock / channel;
+int InputSampleBytes(int16_t channelCount, int16_t nblock, int16_t nbit) {
+    if (channelCount < 1) return 0;
+    const int bytesPerSample = nblock / channelCount;
     if (nbit == 24 && bytesPerSample == 3) return 3;
     if (nbit == 16 && bytesPerSample == 2) return 2;
     return 0;
+}
+
+InputFrame FrameOf(const SampleFormat& format) {
+    return {format.channelCount, InputSampleBytes(format.channelCount, format.nblock, format.nbit)};
 }
 
 std::string EncodingProblem(const SampleFormat& format) {
@@ -45,22 +49,22 @@ std::string EncodingProblem(const SampleFormat& format) {
     return "";
 }
 
-StepResult InputSelectionOutcome(const SampleFormat& format) {
-    if (format.channel != 2) return {Outcome::NotStereo};
+Result InputSelectionOutcome(const SampleFormat& format) {
+    if (format.channelCount != 2) return {Outcome::NotStereo};
     if (std::string problem = EncodingProblem(format); !problem.empty())
         return {Outcome::UnsupportedFormat, 0, std::move(problem)};
-    if (InputSampleBytes(format.channel, format.nblock, format.nbit) == 0)
+    if (InputSampleBytes(format.channelCount, format.nblock, format.nbit) == 0)
         return {Outcome::UnsupportedFormat};
     return {};
 }
 
-StepResult ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format) {
+Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format) {
     if (!dataChunkFound) return {Outcome::NoDataChunk};
-    if (format.channel < 1) return {Outcome::BadChannelCount};
+    if (format.channelCount < 1) return {Outcome::BadChannelCount};
     if (std::string problem = EncodingProblem(format); !problem.empty())
         return {Outcome::UnsupportedWidth, 0, std::move(problem)};
-    if (InputSampleBytes(format.channel, format.nblock, format.nbit) == 0)
+    if (InputSampleBytes(format.channelCount, format.nblock, format.nbit) == 0)
         return {Outcome::UnsupportedWidth};
-    if (fourChannel && format.channel != 2) return {Outcome::FourChannelNeedsStereo};
+    if (fourChannel && format.channelCount != 2) return {Outcome::FourChannelNeedsStereo};
     return {};
 }

@@ -15,16 +15,27 @@ struct SampleFormat {
     // The sub-format of an extensible fmt chunk, when its payload holds one.
     std::optional<std::array<uint8_t, 16>> subFormat;
     int32_t freq = 0;
-    int16_t channel = 0;
+    int16_t channelCount = 0;
     int16_t nblock = 0;
     int16_t nbit = 0;
+};
+
+// One frame of the input as a conversion reads it: how many samples it holds (one per
+// channel) and how many bytes each sample takes.
+struct InputFrame {
+    int16_t channelCount = 0;
+    int sampleBytes = 0;
+    int64_t Bytes() const { return int64_t{channelCount} * sampleBytes; }
 };
 
 // Bytes per sample of a format the conversions take: 3 for packed 24-bit samples, 2 for
 // 16-bit samples, 0 for anything else. The block align per channel decides the packing, by
 // integer division: a stereo block align of 6 or 7 is packed 24-bit, 4 or 5 is 16-bit, and
 // a channel count below 1 has none.
-int InputSampleBytes(int16_t channel, int16_t nblock, int16_t nbit);
+int InputSampleBytes(int16_t channelCount, int16_t nblock, int16_t nbit);
+
+// The frame of `format`'s samples (sample bytes 0 for a format the conversions do not take).
+InputFrame FrameOf(const SampleFormat& format);
 
 // Why the samples cannot be taken as integer PCM at a usable rate, in the command line's
 // words ("not PCM (format tag 0xF1AC)", "sample rate 0"); empty when they can. PCM is format
@@ -34,9 +45,9 @@ std::string EncodingProblem(const SampleFormat& format);
 
 // Whether (1) offers (2) for this input: Done, NotStereo or UnsupportedFormat (with the
 // encoding's problem as its detail, when that is the reason).
-StepResult InputSelectionOutcome(const SampleFormat& format);
+Result InputSelectionOutcome(const SampleFormat& format);
 
 // Why a conversion refuses this input: NoDataChunk, BadChannelCount, UnsupportedWidth
 // (with the encoding's problem as its detail, when that is the reason) or
 // FourChannelNeedsStereo; Done when it takes it.
-StepResult ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format);
+Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format);

@@ -49,7 +49,7 @@ enum class Outcome {
     Interrupted,  // a stop was requested (a signal, for the command line); no line
     ReadFailed,
     WriteFailed,
-    SeekFailed,
+    HeaderWriteFailed,  // the sizes in the header could not be written; logged as a failed seek
     CloseFailed,
     OutputVanished,  // the output was removed (its folder, say) during the run
 };
@@ -145,7 +145,7 @@ inline constexpr OutcomeRow kRows[] = {
      "interrupted; the blocks written so far are a valid WAV file"},
     {O::ReadFailed, "入力ファイルの読み込みに失敗しました。エラー", In, V::Failed, "read error"},
     {O::WriteFailed, kWriteFailedLine, Out, V::Failed, "write error"},
-    {O::SeekFailed, "出力ファイルのシークに失敗しました。エラー", Out, V::Failed,
+    {O::HeaderWriteFailed, "出力ファイルのシークに失敗しました。エラー", Out, V::Failed,
      "cannot update the header"},
     {O::CloseFailed, "出力ファイルのクローズに失敗しました。エラー", Out, V::Failed,
      "cannot close"},
@@ -163,7 +163,9 @@ constexpr const OutcomeRow& RowOf(Outcome outcome) {
 // Every row, in the enum's order.
 constexpr std::span<const OutcomeRow> OutcomeRows() { return outcome_rows::kRows; }
 
-struct StepResult {
+// What a call came to, whether a step of the form, a run's plan or the output's write: its
+// outcome, the errno behind it and a detail.
+struct Result {
     Outcome outcome = Outcome::Done;
     int error = 0;  // errno where the system gave a reason, else 0
     // What exactly is wrong, in the command line's words, where the row's reason says it

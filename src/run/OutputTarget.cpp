@@ -46,8 +46,8 @@ OutputFile::~OutputFile() {
     temporary_files::Forget(temporarySlot_);
 }
 
-StepResult OutputFile::Create(const std::string& name, const OutputLayout& layout,
-                              const OutputFormat& format) {
+Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
+                          const OutputFormat& format) {
     name_ = name;
     layout_ = &layout;
     layout.WriteHeader(header_.data(), format, 0, 0);
@@ -70,13 +70,12 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     return {};
 }
 
-StepResult OutputFile::Place(const std::optional<FileId>& agreed,
-                             const std::optional<FileId>& input) {
+Result OutputFile::Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input) {
     return agreed ? Replace(*agreed, input) : PlaceNew();
 }
 
 // The name was free when the run looked: it is taken only if it still is.
-StepResult OutputFile::PlaceNew() {
+Result OutputFile::PlaceNew() {
     if (RenameWith(temporaryName_, name_, RENAME_NOREPLACE) == 0) {
         Named();
         return {};
@@ -100,7 +99,7 @@ StepResult OutputFile::PlaceNew() {
 
 // Replaces the file the user agreed to replace, and no other: the two files swap names,
 // and the swap is undone when the file that had the name is not that one.
-StepResult OutputFile::Replace(const FileId& agreed, const std::optional<FileId>& input) {
+Result OutputFile::Replace(const FileId& agreed, const std::optional<FileId>& input) {
     const std::optional<FileId> now = IdOfName(name_);
     if (!now) return PlaceNew();  // the agreed file went meanwhile
     // The change time tells the agreed file from a new one with a reused number; the swap
@@ -142,29 +141,29 @@ void OutputFile::Named() {
 
 // Why the name cannot be taken now that another file holds it. Anything but the input or
 // a file another run writes gets judged again by the caller, with its own question.
-StepResult OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
+Result OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
     const Outcome refusal = JudgeOutputName(name_, input, NameJudged::WhenCreated).outcome;
     if (refusal == Outcome::OutputIsInput || refusal == Outcome::OutputBusy) return {refusal};
     return {Outcome::OutputAppeared};
 }
 
-StepResult OutputFile::Append(const uint8_t* bytes, size_t count) {
+Result OutputFile::Append(const uint8_t* bytes, size_t count) {
     if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
     return {};
 }
 
-StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
+Result OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
     return WriteSizes(dataBytes, frames, 0);
 }
 
-StepResult OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes) {
+Result OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes) {
     layout_->SetSizes(header_.data(), dataBytes, frames, chunkBytes);
     // Every size field in one write, so that they never disagree.
     const OutputLayout::Span sizes = layout_->SizeFields();
     const ssize_t put =
         ::pwrite(fd_, header_.data() + sizes.offset, sizes.count, static_cast<off_t>(sizes.offset));
     if (put != static_cast<ssize_t>(sizes.count))
-        return {Outcome::SeekFailed, put < 0 ? errno : EIO};
+        return {Outcome::HeaderWriteFailed, put < 0 ? errno : EIO};
     dataBytes_ = dataBytes;
     frames_ = frames;
     chunkBytes_ = chunkBytes;
@@ -184,16 +183,16 @@ void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
     (void)SetDataBytes(validDataBytes, frames);
 }
 
-StepResult OutputFile::AppendClosingChunks() {
+Result OutputFile::AppendClosingChunks() {
     if (closingChunks_.empty()) return {};
     closingChunksLeftOut_ = true;
     if (!layout_->StatesSizes(dataBytes_, closingChunks_.size())) return {};
     const uint64_t dataBytes = dataBytes_, frames = frames_;
     // The file stands at the end of its samples; the header counts the chunks only once
     // they are all in the file.
-    StepResult added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
-                           ? WriteSizes(dataBytes, frames, closingChunks_.size())
-                           : StepResult{Outcome::WriteFailed, errno};
+    Result added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
+                       ? WriteSizes(dataBytes, frames, closingChunks_.size())
+                       : Result{Outcome::WriteFailed, errno};
     if (!added.Ok()) {
         Restore(dataBytes, frames);
         return added;
@@ -202,8 +201,8 @@ StepResult OutputFile::AppendClosingChunks() {
     return {};
 }
 
-StepResult OutputFile::Finish() {
-    const StepResult added = AppendClosingChunks();
+Result OutputFile::Finish() {
+    const Result added = AppendClosingChunks();
     // Truncating to the size the file has frees the blocks reserved past its end.
     if (reserved_)
         (void)!::ftruncate(fd_,
@@ -218,8 +217,8 @@ StepResult OutputFile::Finish() {
     return added;
 }
 
-StepResult OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
-                               uint64_t plannedDataBytes, uint64_t plannedFrames) {
+Result OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
+                           uint64_t plannedDataBytes, uint64_t plannedFrames) {
     plannedDataBytes_ = plannedDataBytes;
     if (!closingChunks_.empty() && !layout.StatesSizes(plannedDataBytes, closingChunks_.size())) {
         closingChunks_.clear();
@@ -231,7 +230,7 @@ StepResult OutputStream::Begin(const OutputLayout& layout, const OutputFormat& f
     return Append(header.data(), layout.HeaderBytes());
 }
 
-StepResult OutputStream::Finish() {
+Result OutputStream::Finish() {
     if (closingChunks_.empty()) return {};
     if (dataBytes_ != plannedDataBytes_) {
         closingChunksLeftOut_ = true;
@@ -240,7 +239,7 @@ StepResult OutputStream::Finish() {
     return Append(closingChunks_.data(), closingChunks_.size());
 }
 
-StepResult OutputStream::Append(const uint8_t* bytes, size_t count) {
+Result OutputStream::Append(const uint8_t* bytes, size_t count) {
     if (!WriteFully(fd_, bytes, count, stop_)) return {Outcome::WriteFailed, errno};
     return {};
 }

@@ -19,16 +19,16 @@ class OutputTarget {
 public:
     virtual ~OutputTarget() = default;
     // Appends the samples of one block.
-    virtual StepResult Append(const uint8_t* bytes, size_t count) = 0;
+    virtual Result Append(const uint8_t* bytes, size_t count) = 0;
     // Makes the header describe `dataBytes` of samples in `frames` frames (every size
     // field in one write).
-    virtual StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
+    virtual Result SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
     // After a failure: back to the last state whose sizes the header describes.
     virtual void Restore(uint64_t validDataBytes, uint64_t frames) = 0;
     // The run expects to write `dataBytes` of samples: room may be reserved for them.
     virtual void Reserve(uint64_t /*dataBytes*/) {}
     // Ends the run: the file still has its name, and closes without error.
-    virtual StepResult Finish() = 0;
+    virtual Result Finish() = 0;
 
     // Whole chunks (tags) that Finish appends after the samples of the last block written,
     // where the header can count them: the RIFF size then counts them in the same header
@@ -53,34 +53,33 @@ public:
 
     // Creates the temporary file next to `name` (within the folder's longest file name) and
     // writes the header of `layout` for no samples yet.
-    StepResult Create(const std::string& name, const OutputLayout& layout,
-                      const OutputFormat& format);
+    Result Create(const std::string& name, const OutputLayout& layout, const OutputFormat& format);
     // Gives the file the name. `agreed` is the file the user agreed to replace, if any: the
     // new file takes its permission bits, and its owner and group where it may, and takes
     // its name in one step. Until then that file is left as it was.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
     // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask);
     // OutputNotReplaced when the agreed file cannot give up its name (then it stays).
-    StepResult Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
+    Result Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
 
-    StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
+    Result Append(const uint8_t* bytes, size_t count) override;
+    Result SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
     void Restore(uint64_t validDataBytes, uint64_t frames) override;
     // Reserves the blocks on a file system that allocates them lazily as the file grows
     // (ext4, XFS: the file grows faster into blocks it already has); the file's size still
     // grows block by block. Not on tmpfs, where reserving costs memory and time for nothing.
     void Reserve(uint64_t dataBytes) override;
     // Gives back what was reserved and not written.
-    StepResult Finish() override;
+    Result Finish() override;
 
 private:
     // Writes the size fields for these amounts, all in one write.
-    StepResult WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes);
+    Result WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes);
     // Appends the closing chunks after the samples the header describes, and counts them.
-    StepResult AppendClosingChunks();
-    StepResult PlaceNew();
-    StepResult Replace(const FileId& agreed, const std::optional<FileId>& input);
-    StepResult WhyNameTaken(const std::optional<FileId>& input) const;
+    Result AppendClosingChunks();
+    Result PlaceNew();
+    Result Replace(const FileId& agreed, const std::optional<FileId>& input);
+    Result WhyNameTaken(const std::optional<FileId>& input) const;
     // The file has its name: no temporary is left.
     void Named();
 
@@ -105,17 +104,17 @@ public:
     // Writes the header of `layout` for the samples the run plans to write, and for the
     // closing chunks set before, when the header can count them (they are left out when
     // it says "to the end").
-    StepResult Begin(const OutputLayout& layout, const OutputFormat& format,
-                     uint64_t plannedDataBytes, uint64_t plannedFrames);
-    StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint64_t dataBytes, uint64_t) override {
+    Result Begin(const OutputLayout& layout, const OutputFormat& format, uint64_t plannedDataBytes,
+                 uint64_t plannedFrames);
+    Result Append(const uint8_t* bytes, size_t count) override;
+    Result SetDataBytes(uint64_t dataBytes, uint64_t) override {
         dataBytes_ = dataBytes;
         return {};
     }
     void Restore(uint64_t, uint64_t) override {}
     // Appends the closing chunks the header counted when the samples came to what it says:
     // after fewer, a reader would take the chunks for samples.
-    StepResult Finish() override;
+    Result Finish() override;
 
 private:
     int fd_;

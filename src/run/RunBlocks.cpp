@@ -1,128 +1,20 @@
 #include "run/RunBlocks.h"
 
-#include <sched.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-
 #include "run/BlockPipeline.h"
+#include "run/BlockSteps.h"
 
-ConversionStats PlannedStats(const RunPlan& plan, int64_t availableBytes) {
-    ConversionStats stats;
-    stats.freq = plan.format.freq;
-    stats.outChannels = plan.format.outChannels;
-    stats.claimedBytes = plan.claimedBytes;
-    stats.availableBytes = availableBytes;
-    stats.plannedBytes = plan.bytesToConvert;
-    return stats;
-}
-
-WorkBuffer::WorkBuffer(size_t bytes)
-    : bytes_(static_cast<uint8_t*>(std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096)),
-             &std::free),
-      size_(bytes) {}
-
-bool SeveralCpus() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 2;
-}
-
-BlockReader::BlockReader(wav::ByteSource& source, const RunPlan& plan)
-    : source_(source), plan_(plan) {}
-
-Block BlockReader::Next(uint8_t* buffer) {
-    Block block;
-    block.wanted =
-        static_cast<size_t>(std::min<int64_t>(plan_.read_size0, plan_.bytesLeft - bytesRead_));
-    const ssize_t got = source_.ReadAt(plan_.sampleDataStart + bytesRead_, buffer, block.wanted);
-    if (got < 0) {
-        block.error = errno;
-        block.last = true;
-        return block;
-    }
-    bytesRead_ += got;
-    block.bytesRead = bytesRead_;
-    block.outBytes =
-        plan_.kind.Expand(buffer, static_cast<size_t>(got), plan_.inSampleBytes, plan_.channel);
-    dataBytes_ += block.outBytes;
-    block.framesWritten =
-        dataBytes_ / (uint64_t{4} * static_cast<uint64_t>(plan_.format.outChannels));
-    block.shortRead = static_cast<size_t>(got) != block.wanted;
-    block.last =
-        bytesRead_ >= plan_.bytesLeft || block.shortRead ||
-        (plan_.limitFrames > 0 && block.framesWritten > static_cast<uint64_t>(plan_.limitFrames));
-    return block;
-}
-
-BlockWriter::BlockWriter(OutputTarget& target, const RunPlan& plan, const RunHooks& hooks,
-                         ConversionStats& stats)
-    : target_(target), plan_(plan), hooks_(hooks), stats_(stats) {}
-
-std::optional<StepResult> BlockWriter::Put(const Block& block, const uint8_t* bytes) {
-    if (block.error != 0) {
-        const StepResult failed{Outcome::ReadFailed, block.error};
-        return InterruptedCall(failed) ? Stop() : Fail(failed);
-    }
-    stats_.bytesRead = block.bytesRead;
-    if (block.outBytes > 0) {
-        const uint64_t dataBytes = dataBytes_ + block.outBytes;
-        StepResult put = target_.Append(bytes, block.outBytes);
-        if (put.Ok()) put = target_.SetDataBytes(dataBytes, block.framesWritten);
-        if (!put.Ok()) {
-            (void)Fail(put);
-            return InterruptedCall(put) ? Stop() : put;
-        }
-        dataBytes_ = dataBytes;
-        frames_ = block.framesWritten;
-        stats_.framesWritten = static_cast<int64_t>(frames_);
-    }
-    if (hooks_.progress)
-        hooks_.progress(static_cast<int>(static_cast<double>(block.bytesRead) /
-                                         static_cast<double>(plan_.bytesLeft) * 100));
-    if (block.last) {
-        if (block.shortRead && block.bytesRead < plan_.bytesLeft)
-            stats_.inputEndedEarly = block.bytesRead < plan_.bytesToConvert;
-        return End();
-    }
-    if (hooks_.StopRequested()) return Stop();
-    return std::nullopt;
-}
-
-StepResult BlockWriter::Fail(const StepResult& result) {
-    target_.Restore(dataBytes_, frames_);
-    return result;
-}
-
-// A stop that came while a call was blocked ends the run like one between blocks.
-bool BlockWriter::InterruptedCall(const StepResult& result) const {
-    return result.error == EINTR && hooks_.StopRequested();
-}
-
-StepResult BlockWriter::Stop() {
-    const StepResult finished = target_.Finish();
-    return finished.Ok() ? StepResult{Outcome::Interrupted} : finished;
-}
-
-StepResult BlockWriter::End() {
-    if (hooks_.progress) hooks_.progress(100);
-    const StepResult finished = target_.Finish();
-    return finished.Ok() ? StepResult{Outcome::Converted} : finished;
-}
-
-StepResult RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& plan,
-                     const WorkBuffer& buffer, const RunHooks& hooks) {
+Result RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& plan,
+                 const WorkBuffer& buffer, const RunHooks& hooks) {
     ConversionStats scratch;
     BlockWriter writer(target, plan, hooks, hooks.stats != nullptr ? *hooks.stats : scratch);
     if (plan.lengthKnown) target.Reserve(static_cast<uint64_t>(plan.PlannedDataBytes()));
     if (plan.bytesLeft <= 0) return writer.End();
     BlockReader reader(source, plan);
     if (hooks.readAhead && SeveralCpus()) {
-        if (std::optional<StepResult> ended = RunPipelined(reader, writer, buffer)) return *ended;
+        if (std::optional<Result> ended = RunPipelined(reader, writer, buffer)) return *ended;
     }
     for (;;) {
         const Block block = reader.Next(buffer.Data());
-        if (std::optional<StepResult> ended = writer.Put(block, buffer.Data())) return *ended;
+        if (std::optional<Result> ended = writer.Put(block, buffer.Data())) return *ended;
     }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "run/InputFormat.h"
 #include "wav/HeaderReader.h"
 
 int64_t BytesAfter(int fd, int64_t start) {
@@ -21,21 +20,28 @@ OutputSink SinkOf(int fd) {
                                                             : OutputSink::Pipe;
 }
 
-int64_t RunPlan::PlannedDataBytes() const {
-    if (bytesToConvert >= kUnknownLength) return INT64_MAX;
-    return kind.OutputBytes(bytesToConvert, inSampleBytes, channel);
+int64_t RunPlan::BytesToConvert() const {
+    // Compared in blocks, so that a limit of any size cannot overflow the bytes.
+    if (limitFrames <= 0) return bytesLeft;
+    const int64_t blocks = limitFrames / framesPerBlock + 1;
+    return blocks <= bytesLeft / blockReadBytes ? blocks * blockReadBytes : bytesLeft;
 }
 
-StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+int64_t RunPlan::PlannedDataBytes() const {
+    const int64_t bytes = BytesToConvert();
+    if (bytes >= kUnknownLength) return INT64_MAX;
+    return kind.OutputBytes(bytes);
+}
+
+Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
     const SampleFormat& in = facts.format;
-    if (StepResult refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
+    if (Result refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
         !refused.Ok())
         return refused;
-    plan.kind = kind;
-    plan.format = {kind.OutChannels(in.channel), in.freq};
-    plan.channel = in.channel;
-    plan.inSampleBytes = InputSampleBytes(in.channel, in.nblock, in.nbit);
+    plan.kind = kind.ForInput(FrameOf(in));
+    const InputFrame& frame = plan.kind.Input();
+    plan.format = {plan.kind.OutChannels(), in.freq};
     plan.sampleDataStart = facts.sampleDataStart;
     plan.limitFrames = frameLimit;
     plan.lengthKnown = available != kUnknownLength;
@@ -49,31 +55,21 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
     else if (facts.dataSize != 0 && facts.dataSize != 0xFFFFFFFFu)
         plan.claimedBytes = facts.dataSize;
 
-    plan.framesPerBlock = kBlockOutputBytes / (in.channel * 4);
-    plan.read_size0 = plan.framesPerBlock * in.channel * plan.inSampleBytes;
-    // The limit is tested after whole blocks: the run ends after the first block that
-    // takes the frames written past it. Compared in blocks, so that a limit of any size
-    // cannot overflow the bytes.
-    plan.bytesToConvert = plan.bytesLeft;
-    if (frameLimit > 0) {
-        const int64_t blocks = frameLimit / plan.framesPerBlock + 1;
-        if (blocks <= plan.bytesLeft / plan.read_size0)
-            plan.bytesToConvert = blocks * plan.read_size0;
-    }
+    plan.framesPerBlock = kBlockOutputBytes / (frame.channelCount * 4);
+    plan.blockReadBytes = static_cast<int>(plan.framesPerBlock * frame.Bytes());
     plan.layout = &RiffLayout();
     const auto maxRiff = static_cast<int64_t>(kMaxRiffDataBytes);
     // Compared in frames: the output bytes of a stream's unknown length would overflow.
-    const int64_t inFrameBytes = int64_t{plan.inSampleBytes} * in.channel;
-    const int64_t outFrameBytes = kind.OutputBytes(inFrameBytes, plan.inSampleBytes, in.channel);
-    if (plan.bytesToConvert / inFrameBytes <= maxRiff / outFrameBytes) return {};
+    const int64_t outFrameBytes = plan.kind.OutputBytes(frame.Bytes());
+    if (plan.BytesToConvert() / frame.Bytes() <= maxRiff / outFrameBytes) return {};
     const bool stream = available == kUnknownLength;
     if (pastRiff == PastRiff::Refuse) {
         if (!stream) return {Outcome::OutputTooLarge};
         // A stream's header is no length to plan on (a pipe's writer leaves a guess there,
-        // often near 2 GiB): it is converted as far as a RIFF file can describe.
-        const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, in.channel);
-        plan.bytesToConvert = maxRiff / perBlock * plan.read_size0;
-        plan.bytesLeft = plan.bytesToConvert;
+        // often near 2 GiB): it is converted as far as a RIFF file can describe, which is
+        // less than the limit lets through.
+        const int64_t perBlock = plan.kind.OutputBytes(plan.blockReadBytes);
+        plan.bytesLeft = maxRiff / perBlock * plan.blockReadBytes;
         return {};
     }
     // A header written once says "to the end" where its sizes cannot be known or do not

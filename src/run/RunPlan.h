@@ -43,24 +43,26 @@ enum class OutputSink { File, RegularStream, Pipe };
 OutputSink SinkOf(int fd);
 
 struct RunPlan {
+    // The conversion, bound to the input's frame (its channel count and sample bytes).
     ConversionKind kind = ConversionKind::SameChannels();
     OutputFormat format;
     const OutputLayout* layout = &RiffLayout();  // RIFF, or another past its sizes
-    int16_t channel = 0;                         // the input's channels
-    int inSampleBytes = 0;
     int framesPerBlock = 0;
-    int read_size0 = 0;           // the bytes each block read asks for
+    int blockReadBytes = 0;       // the bytes each block read asks for (logged as read_size0)
     int64_t sampleDataStart = 0;  // where the samples start in the input
     int64_t claimedBytes = -1;    // what the header promised, -1 for nothing
     int64_t bytesLeft = 0;        // the sample bytes there are to read
-    int64_t bytesToConvert = 0;   // of those, what the length limit lets through
-    // The run ends after the first block that takes the frames written past this; <= 0
-    // for no limit.
+    // The length limit: the run ends after the first block that takes the frames written
+    // past it; <= 0 for no limit. The one place that holds it: BytesToConvert turns it into
+    // the bytes a run reads.
     int64_t limitFrames = -1;
     // Whether the input's length was known (a file): the output's size is then known too.
     bool lengthKnown = false;
 
-    // The output's sample bytes when the run reads bytesToConvert; INT64_MAX for a stream
+    // Of bytesLeft, what the length limit lets through: whole blocks up to the first that
+    // takes the frames past the limit.
+    int64_t BytesToConvert() const;
+    // The output's sample bytes when the run reads BytesToConvert(); INT64_MAX for a stream
     // that is read to its end, whatever it holds.
     int64_t PlannedDataBytes() const;
 };
@@ -73,6 +75,6 @@ struct RunPlan {
 // a stream input cut where RIFF ends. A pipe never gets RF64: its header says "to the end"
 // instead. Refusals: NoDataChunk, BadChannelCount, UnsupportedWidth,
 // FourChannelNeedsStereo, OutputTooLarge.
-StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
-                   OutputSink sink = OutputSink::File);
+Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
+               OutputSink sink = OutputSink::File);

@@ -168,4 +168,19 @@ bool TApplication::Click(TButton& button) {
     return false;
 }
 
+// A dialog shows through the window system of its form, which is why it is defined here:
+// the dialogs know nothing of forms.
+bool TCommonDialog::Execute() {
+    std::string chosen;
+    const TForm* form = FormOf(*this);
+    WindowSystem& windows = form != nullptr ? form->Windows() : Application->Windows();
+    if (!windows.ExecuteDialog(*this, chosen)) return false;
+    // A save dialog always completes a name typed without an extension; an open dialog only
+    // when that leads to an existing file, so an existing name without one stays as it is.
+    const std::string completed = WithDefaultExtension(chosen, DefaultExt);
+    fileName_ =
+        kind_ == Kind::Save || (!FileExists(chosen) && FileExists(completed)) ? completed : chosen;
+    return true;
+}
+
 }  // namespace vcl

@@ -34,24 +34,23 @@ std::vector<Way> AllWays() {
     return all;
 }
 
-// The row of the mode table with the value `mode`, or nullptr.
+// The row of the mode table that the combo box's item `mode` is, or nullptr.
 const conv::Ch34ModeRow* RowOf(int mode) {
-    for (const conv::Ch34ModeRow& row : conv::kCh34Modes)
-        if (row.mode == mode) return &row;
-    return nullptr;
+    if (mode < 0 || static_cast<size_t>(mode) >= std::size(conv::kCh34Modes)) return nullptr;
+    return &conv::kCh34Modes[mode];
 }
 
-// Every mode of the table, and values outside it, which mean left and right again.
+// Every item of the combo box (a row of the table), and values outside it, which mean left
+// and right again.
 std::vector<int> ModeValues() {
     std::vector<int> modes = {-1, 1000};
-    int last = 0;
-    for (const conv::Ch34ModeRow& row : conv::kCh34Modes) {
-        modes.push_back(row.mode);
-        last = std::max<int>(last, row.mode);
-    }
-    modes.push_back(last + 1);
+    for (size_t row = 0; row <= std::size(conv::kCh34Modes); ++row)
+        modes.push_back(static_cast<int>(row));
     return modes;
 }
+
+// The options of the combo box's item `mode`.
+FourChannelOptions Options(bool zero, int mode) { return {zero, conv::Ch34RowOfItem(mode)}; }
 
 const std::vector<int> kModes = ModeValues();
 
@@ -185,7 +184,7 @@ TEST_P(ExpandTo4ch, EveryFrameOfARunMatchesTable) {
                         for (size_t f = 0; f < n; ++f) {
                             std::copy(c.in.begin(), c.in.end(), buffer.begin() + f * c.in.size());
                         }
-                        e.run(buffer.data(), n, c.width, {zero, mode});
+                        e.run(buffer.data(), n, c.width, Options(zero, mode));
                         for (size_t f = 0; f < n; ++f) {
                             ASSERT_EQ(Hex(&buffer[16 * f], 16), expected)
                                 << Describe(e.name, mode, zero, c.in) << ", frame " << f << " of "
@@ -224,7 +223,7 @@ TEST_P(ExpandTo4ch, DifferentFramesComeOutInOrder) {
                         std::copy(frames[f]->in.begin(), frames[f]->in.end(),
                                   buffer.begin() + f * 2 * width);
                     }
-                    e.run(buffer.data(), frames.size(), width, {zero, mode});
+                    e.run(buffer.data(), frames.size(), width, Options(zero, mode));
                     for (size_t f = 0; f < frames.size(); ++f) {
                         ASSERT_EQ(Hex(&buffer[16 * f], 16),
                                   Hex(ExpectedFrame(*frames[f], mode, zero)))
@@ -248,6 +247,23 @@ TEST_P(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
 
 INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), kit::ParamName);
 
+// What no kernel is built for is refused with the buffer untouched: a width other than 2 or 3
+// bytes, and a row index past the table (a mode travels as its row, unchecked on the way).
+TEST(ExpandTo4chRefusal, OtherWidthsAndRowsPastTheTable) {
+    const struct {
+        int width;
+        size_t row;
+    } cases[] = {{4, 0}, {1, 0}, {0, 0}, {3, std::size(conv::kCh34Modes)}, {2, SIZE_MAX}};
+    for (const auto& c : cases) {
+        for (const auto& expand : {conv::ExpandTo4ch, conv::ExpandTo4chReference}) {
+            Bytes buffer(32, 0x5A);
+            EXPECT_FALSE(expand(buffer.data(), 2, c.width, {false, c.row}))
+                << "width " << c.width << ", row " << c.row;
+            EXPECT_EQ(buffer, Bytes(32, 0x5A)) << "width " << c.width << ", row " << c.row;
+        }
+    }
+}
+
 // Runs `set` on a copy of `input` and compares it with the reference. `offset` moves the
 // buffer's start off its allocation's alignment.
 void ExpectSetEqualsReference(const conv::KernelSet& set, const Bytes& input, size_t frames,
@@ -265,7 +281,7 @@ void ExpectSetEqualsReference(const conv::KernelSet& set, const Bytes& input, si
         while (expected[at] == actual[at]) ++at;
         const size_t frame = at < offset ? 0 : (at - offset) / 16;
         const size_t from = std::min(offset + 16 * frame, expected.size() - 16);
-        FAIL() << what << ", mode " << options.ch34Mode << (options.zeroCh12 ? ", ch1/2 zero" : "")
+        FAIL() << what << ", mode " << options.ch34Row << (options.zeroCh12 ? ", ch1/2 zero" : "")
                << ": byte " << at << ", frame " << frame << " gives " << Hex(&actual[from], 16)
                << ", reference " << Hex(&expected[from], 16);
     }
@@ -284,7 +300,7 @@ TEST_P(ExpandTo4chEverySum, SetEqualsReference) {
     // structured binding.
     const conv::KernelSet* set = std::get<0>(GetParam());
     const int width = std::get<1>(GetParam());
-    const int mode = conv::kCh34Modes[std::get<2>(GetParam())].mode;
+    const int mode = static_cast<int>(std::get<2>(GetParam()));
     const bool zero = std::get<3>(GetParam());
     CONV_SKIP_UNLESS_RUNS_HERE(set);
     const int64_t maxSample = width == 3 ? 8388607 : 32767;
@@ -308,7 +324,7 @@ TEST_P(ExpandTo4chEverySum, SetEqualsReference) {
             put(edge);
             put(s - edge);
         }
-        ExpectSetEqualsReference(*set, buffer, frames, width, {zero, mode},
+        ExpectSetEqualsReference(*set, buffer, frames, width, Options(zero, mode),
                                  "sums from " + std::to_string(first));
         if (HasFailure()) return;
     }
@@ -352,7 +368,7 @@ TEST_P(ExpandTo4chSets, EqualsReferenceOnRandomBuffers) {
                     offset + 16 * n + 24, static_cast<uint32_t>(n * 3 + width + offset));
                 for (int mode : kModes) {
                     for (bool zero : {false, true}) {
-                        ExpectSetEqualsReference(*set, input, n, width, {zero, mode},
+                        ExpectSetEqualsReference(*set, input, n, width, Options(zero, mode),
                                                  std::to_string(n) + " random frames of width " +
                                                      std::to_string(width) + " at offset " +
                                                      std::to_string(offset),

@@ -109,7 +109,7 @@ TEST(ClosingChunks, ThatCannotBeWrittenLeaveTheSamplesAlone) {
     limit.rlim_cur = 46 + kSamples.size() + 4;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const StepResult finished = file.Finish();
+    const Result finished = file.Finish();
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, oldHandler);
 

@@ -54,7 +54,7 @@ TEST(OutcomeRows, AgreeOnWhatSucceededAndWhatStopsARun) {
         ASSERT_NE(row.reason, nullptr);
         EXPECT_GT(std::strlen(row.reason), 0u);
         // The summary counts as converted exactly what the form counts as a success.
-        EXPECT_EQ(row.verdict == Verdict::Converted, StepResult{row.outcome}.Ok());
+        EXPECT_EQ(row.verdict == Verdict::Converted, Result{row.outcome}.Ok());
         if (row.logLine != nullptr) {
             EXPECT_GT(std::strlen(row.logLine), 0u);
         }

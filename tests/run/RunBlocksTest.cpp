@@ -1,5 +1,6 @@
 // The block loop without a form: real output files in a fresh folder, inputs in memory or
 // from a source that fails or blocks where the test says.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -13,10 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 
 #include "TestKit.h"
+#include "run/BlockPipeline.h"
 #include "run/RunBlocks.h"
 
 namespace {
@@ -81,18 +84,17 @@ struct TrialRun {
     std::function<void()> afterBlock;      // runs with each progress report
     const OutputLayout* layout = nullptr;  // in place of the plan's, when set
 
-    StepResult Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
-                  const std::atomic<int>* stop = nullptr) {
+    Result Go(wav::ByteSource& source, int64_t sampleBytes, int32_t limitFrames = -1,
+              const std::atomic<int>* stop = nullptr) {
         RunPlan plan;
-        const StepResult planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
-                                           sampleBytes, limitFrames, plan);
+        const Result planned = PlanRun(ConversionKind::SameChannels(), Stereo16(sampleBytes),
+                                       sampleBytes, limitFrames, plan);
         if (!planned.Ok()) return planned;
         if (layout != nullptr) plan.layout = layout;
         OutputFile file;
-        if (const StepResult created = file.Create(output, *plan.layout, plan.format);
-            !created.Ok())
+        if (const Result created = file.Create(output, *plan.layout, plan.format); !created.Ok())
             return created;
-        if (const StepResult placed = file.Place(std::nullopt, std::nullopt); !placed.Ok())
+        if (const Result placed = file.Place(std::nullopt, std::nullopt); !placed.Ok())
             return placed;
         const WorkBuffer buffer(plan.kind.BufferBytes());
         RunHooks hooks;
@@ -175,7 +177,7 @@ TEST_P(BlockLoop, AReadErrorKeepsTheBlocksBefore) {
         TrialRun run;
         run.readAhead = GetParam();
         run.readAhead = GetParam();
-        const StepResult ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
+        const Result ended = run.Go(source, static_cast<int64_t>(samples.size()), -1, &stop);
         EXPECT_EQ(ended.outcome, c.expected);
         const Bytes file = ReadAll(run.output);
         kit::ExpectConsistentSizes(file);
@@ -268,18 +270,18 @@ class CountingTarget : public OutputTarget {
 public:
     uint64_t appended = 0, dataBytes = 0, frames = 0;
     bool sizesAgreed = true;
-    StepResult Append(const uint8_t*, size_t count) override {
+    Result Append(const uint8_t*, size_t count) override {
         appended += count;
         return {};
     }
-    StepResult SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
+    Result SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
         sizesAgreed = sizesAgreed && bytes == appended && frameCount == bytes / 16;
         dataBytes = bytes;
         frames = frameCount;
         return {};
     }
     void Restore(uint64_t, uint64_t) override {}
-    StepResult Finish() override { return {}; }
+    Result Finish() override { return {}; }
 };
 
 // A 6 GB output, without a disk: the sizes the loop hands on, its statistics and its
@@ -318,4 +320,59 @@ TEST(BlockLoopLayouts, ASixGigabyteRunCountsAndReportsIn64Bits) {
     }
 }
 
+// A new file in `folder` when that lies on a file system of kind `magic` (statfs); -1
+// otherwise.
+int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, std::string& path) {
+    struct statfs where {};
+    if (::statfs(folder.c_str(), &where) != 0 || where.f_type != magic) return -1;
+    path = folder + "/read_ahead_XXXXXX";
+    return ::mkstemp(path.data());
+}
+
+// The read-ahead thread only for a long input on ext4 or tmpfs, in either conversion: a short
+// one, one that the length limit makes short, one on another file system and a pipe run
+// block after block.
+TEST(ReadAheadPays, OnlyForALongInputOnExt4OrTmpfs) {
+    std::string tmpfsPath;
+    std::string ext4Path;
+    const int tmpfs = FileOnFileSystem("/dev/shm", 0x01021994, tmpfsPath);
+    const int ext4 = FileOnFileSystem(".", 0xEF53, ext4Path);
+    const int proc = ::open("/proc/self/status", O_RDONLY);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int64_t longInput = 2 * kReadAheadMinBytes;
+    const struct {
+        const char* name;
+        int fd;
+        int64_t sampleBytes;
+        int64_t limitFrames;
+        bool fourChannels;
+        bool pays;
+    } cases[] = {
+        {"a long input on tmpfs", tmpfs, longInput, -1, false, true},
+        {"just long enough", tmpfs, kReadAheadMinBytes, -1, false, true},
+        {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false, false},
+        {"a long input limited to a second", tmpfs, longInput, 48000, false, false},
+        {"four channels", tmpfs, longInput, -1, true, true},
+        {"a long input on ext4", ext4, longInput, -1, false, true},
+        {"a long input on another file system (proc)", proc, longInput, -1, false, false},
+        {"a pipe", pipeEnds[0], longInput, -1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fd < 0) {
+            std::cout << "not tried, no such file system here: " << c.name << "\n";
+            continue;
+        }
+        RunPlan plan;
+        const ConversionKind kind =
+            c.fourChannels ? ConversionKind::FourChannels({}) : ConversionKind::SameChannels();
+        ASSERT_TRUE(PlanRun(kind, Stereo16(0), c.sampleBytes, c.limitFrames, plan).Ok());
+        EXPECT_EQ(ReadAheadPays(plan, c.fd), c.pays);
+    }
+    for (const int fd : {tmpfs, ext4, proc, pipeEnds[0], pipeEnds[1]})
+        if (fd >= 0) ::close(fd);
+    for (const std::string& path : {tmpfsPath, ext4Path})
+        if (!path.empty()) ::unlink(path.c_str());
+}
 }  // namespace

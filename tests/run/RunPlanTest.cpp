@@ -86,13 +86,12 @@ TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndGrowingForAStream) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunPlan plan;
-        const StepResult result =
-            PlanRun(c.kind, c.facts, c.available, c.frameLimit, plan, c.pastRiff);
+        const Result result = PlanRun(c.kind, c.facts, c.available, c.frameLimit, plan, c.pastRiff);
         EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(c.outcome));
         if (!result.Ok()) continue;
         EXPECT_STREQ(LayoutName(plan.layout), c.layout);
-        EXPECT_EQ(plan.bytesToConvert, c.bytesToConvert);
-        EXPECT_LE(plan.bytesToConvert, plan.bytesLeft);
+        EXPECT_EQ(plan.BytesToConvert(), c.bytesToConvert);
+        EXPECT_LE(plan.BytesToConvert(), plan.bytesLeft);
         EXPECT_EQ(plan.limitFrames, c.frameLimit);
     }
 }
@@ -141,7 +140,7 @@ TEST(RunPlan, PastRiffTheSinkAndTheChoiceSayWhichLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunPlan plan;
-        const StepResult result = PlanRun(same, c.facts, c.available, -1, plan, c.pastRiff, c.sink);
+        const Result result = PlanRun(same, c.facts, c.available, -1, plan, c.pastRiff, c.sink);
         EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(c.outcome));
         if (!result.Ok()) continue;
         EXPECT_STREQ(LayoutName(plan.layout), c.layout);

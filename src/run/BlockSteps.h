@@ -1,0 +1,118 @@
+// The steps of the block loop, whichever way it runs: a reader that reads and expands the
+// next block, and a writer that appends it, makes the header say so and decides how the
+// run ends. RunBlocks runs them one after another; the pipeline runs them on two threads.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "run/Outcome.h"
+#include "run/OutputTarget.h"
+#include "run/RunPlan.h"
+#include "wav/ByteSource.h"
+
+// What a run did, for the command line's warnings and summaries.
+struct ConversionStats {
+    int32_t freq = 0;
+    int16_t outChannels = 0;
+    // The sample bytes the header promised (the data chunk's or ds64's size), -1 when it
+    // promised none (a size of 0 or 0xFFFFFFFF).
+    int64_t claimedBytes = -1;
+    // The bytes after the first sample byte when the run began; -1 for a stream.
+    int64_t availableBytes = -1;
+    int64_t plannedBytes = 0;  // the bytes the run set out to read
+    int64_t bytesRead = 0;
+    int64_t framesWritten = 0;     // output frames
+    bool inputEndedEarly = false;  // the input ended before plannedBytes were read
+    // A stream's header says "to the end" instead of sizes: it promised no length.
+    bool sizesToTheEnd = false;
+    double SecondsWritten() const {
+        return freq > 0 ? static_cast<double>(framesWritten) / freq : 0;
+    }
+};
+
+// The statistics a plan sets before the first block.
+ConversionStats PlannedStats(const RunPlan& plan, int64_t availableBytes);
+
+// One page-aligned heap block that holds a block of input expanded to its output; the
+// kernel copies to and from it faster than from a buffer a few bytes into a page.
+class WorkBuffer {
+public:
+    explicit WorkBuffer(size_t bytes);
+    explicit operator bool() const { return bytes_ != nullptr; }
+    uint8_t* Data() const { return bytes_.get(); }
+    size_t Size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t, void (*)(void*)> bytes_;
+    size_t size_;
+};
+
+struct RunHooks {
+    std::function<void(int percent)> progress;  // after every block, 0 to 100
+    // When it points at a non-zero value, the run ends after the block in progress.
+    const std::atomic<int>* stopRequest = nullptr;
+    ConversionStats* stats = nullptr;  // kept up to date after every block
+    // A second thread may read and expand the next block while this one writes (when the
+    // process may use two CPUs): for a job that runs alone, from a source that never
+    // blocks for long (a file, not a pipe), where that pays (ReadAheadPays).
+    bool readAhead = false;
+
+    bool StopRequested() const { return stopRequest != nullptr && *stopRequest != 0; }
+};
+
+// One block as it was read and expanded.
+struct Block {
+    size_t wanted = 0;           // the bytes the read asked for
+    size_t outBytes = 0;         // the output bytes at the start of its buffer
+    int64_t bytesRead = 0;       // the input bytes read so far, this block's included
+    uint64_t framesWritten = 0;  // the output frames once this block is written
+    int error = 0;               // errno of a failed read (the block holds nothing then)
+    bool shortRead = false;      // fewer bytes than wanted: the input ended
+    bool last = false;           // no block follows: the input or the plan (limit included) ended
+};
+
+// Reads the plan's blocks one after another and expands each in place.
+class BlockReader {
+public:
+    BlockReader(wav::ByteSource& source, const RunPlan& plan);
+    // Reads the next block into `buffer` (plan.kind.BufferBytes() bytes) and expands it.
+    Block Next(uint8_t* buffer);
+
+private:
+    wav::ByteSource& source_;
+    const RunPlan& plan_;
+    int64_t bytesToRead_;  // the plan's, the length limit's end included
+    int64_t bytesRead_ = 0;
+    uint64_t dataBytes_ = 0;
+};
+
+// Writes blocks in the order read, the header after each, and decides how the run ends.
+class BlockWriter {
+public:
+    BlockWriter(OutputTarget& target, const RunPlan& plan, const RunHooks& hooks,
+                ConversionStats& stats);
+    // Writes `block` from `bytes`; the run's end when this block ends it.
+    std::optional<Result> Put(const Block& block, const uint8_t* bytes);
+    // The end of a run whose blocks were all written.
+    Result End();
+
+private:
+    Result Fail(const Result& result);
+    bool InterruptedCall(const Result& result) const;
+    Result Stop();
+
+    OutputTarget& target_;
+    const RunPlan& plan_;
+    const RunHooks& hooks_;
+    ConversionStats& stats_;
+    uint64_t dataBytes_ = 0;
+    uint64_t frames_ = 0;
+};
+
+// Whether this process may run on two CPUs or more.
+bool SeveralCpus();
