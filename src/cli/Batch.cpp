@@ -73,7 +73,7 @@ class Batch {
 public:
     explicit Batch(const CliOptions& options)
         : options_(options),
-          atOnce_(options.JobsAtOnce()),
+          atOnce_(options.jobs > 1 && options.inputs.size() > 1),
           console_(options.quiet, !atOnce_ && options.OutputToStdout()),
           jobs_(options.inputs.size()),
           claims_(options.inputs.size()) {}

@@ -25,8 +25,6 @@ struct CliOptions {
     bool keepTags = false;  // --keep-tags
     int jobs = 1;           // -j
 
-    // -j N with several inputs: up to N of them are converted at once, on threads.
-    bool JobsAtOnce() const { return jobs > 1 && inputs.size() > 1; }
     // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that
     // gets its header once, whatever it leads to.
     bool OutputToStdout() const {
