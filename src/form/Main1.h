@@ -97,6 +97,9 @@ public:
     // only as the new one, its header complete, takes the name, so that a run that fails
     // before keeps it. The window deletes the file at (2); the command line sets this.
     bool replaceWhenNamed = false;
+    // Every output and its folder are flushed to the device before a run counts as
+    // converted (the command line's --sync); a replacement always is.
+    bool syncOutputs = false;
     // Whether a conversion may read the next block on a second thread while it writes: off
     // for a job that runs beside others, which use the other CPUs already.
     bool readAhead = true;

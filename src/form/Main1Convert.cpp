@@ -89,7 +89,8 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     hooks.stats = &lastRun;
     hooks.readAhead = readAhead && !inputStream;
     const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
-    output.reset();
+    lastRun.existingKept = output->KeptExistingFile();
+    output.reset();  // drops a replacement that did not take the name
     return end(ended);
 }
 
@@ -126,6 +127,7 @@ StepResult TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     if (const StepResult judged = judge(); !judged.Ok()) return judged;
     if (const StepResult created = file.Create(name, *plan.layout, plan.format); !created.Ok())
         return created;
+    if (syncOutputs) file.FlushWhenFinished();
     for (int tries = 1;; ++tries) {
         if (beforeOutputNamed) beforeOutputNamed();
         const StepResult placed = file.Place(agreed, input);

@@ -101,7 +101,7 @@ bool BlockWriter::InterruptedCall(const StepResult& result) const {
 }
 
 StepResult BlockWriter::Stop() {
-    const StepResult finished = target_.Finish();
+    const StepResult finished = target_.FinishStopped();
     return finished.Ok() ? StepResult{Outcome::Interrupted} : finished;
 }
 

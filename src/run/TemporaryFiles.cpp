@@ -1,5 +1,6 @@
 #include "run/TemporaryFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,16 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses the 
 // More than the jobs that can create their files at the same moment.
 constexpr int kSlots = 1024;
 Slot slots[kSlots];
+
+// The descriptors of outputs with a reservation, -1 for a free slot. A descriptor closed
+// and reused while the handler runs is at worst truncated to its own size: nothing lost.
+std::atomic<int> reservations[kSlots];
+
+struct FreeReservations {
+    FreeReservations() {
+        for (std::atomic<int>& fd : reservations) fd.store(-1);
+    }
+} freeReservations;
 
 }  // namespace
 
@@ -55,11 +66,29 @@ void Forget(int slot) {
     slots[slot].state.store(kFree, std::memory_order_release);
 }
 
+int RegisterReservation(int fd) {
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = -1;
+        if (reservations[i].compare_exchange_strong(expected, fd)) return i;
+    }
+    return -1;
+}
+
+void ForgetReservation(int slot) {
+    if (slot >= 0 && slot < kSlots) reservations[slot].store(-1);
+}
+
 void RemoveAll() {
     for (Slot& slot : slots) {
         int expected = kReady;
         if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
             ::unlink(slot.path);
+    }
+    // Truncating to the size a file has frees the blocks reserved past its end.
+    for (std::atomic<int>& reserved : reservations) {
+        const int fd = reserved.load();
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0) (void)!::ftruncate(fd, info.st_size);
     }
 }
 

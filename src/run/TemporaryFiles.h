@@ -1,6 +1,8 @@
-// The temporary files that runs in progress have created and not yet named or removed,
-// kept where a signal handler reaches them: a program that ends at once (on SIGQUIT, or a
-// second stop signal) removes them first, so that it leaves no half-made file behind.
+// The temporary files that runs in progress have created and not yet named or removed, and
+// the outputs that hold blocks reserved past their end, kept where a signal handler reaches
+// them: a program that ends at once (on SIGQUIT, or a second stop signal) removes the
+// former and gives back the reservations first, so that it leaves no half-made file and
+// no hidden allocation behind.
 #pragma once
 
 #include <string>
@@ -13,7 +15,13 @@ int Register(const std::string& path);
 // The file of `slot` is no longer a temporary of this run. Called before a rename that can
 // put another file under its name (an exchange), and after one that cannot; -1 is ignored.
 void Forget(int slot);
-// Removes every registered file. Async-signal-safe; for a program that ends right after it.
+// Registers the open output `fd`, which may hold reserved blocks past its end; its slot,
+// or -1 when every slot is taken.
+int RegisterReservation(int fd);
+// Before `fd` of `slot` is closed; -1 is ignored.
+void ForgetReservation(int slot);
+// Removes every registered file, and truncates every registered output to its size, which
+// gives back its reservation. Async-signal-safe; for a program that ends right after it.
 void RemoveAll();
 
 }  // namespace temporary_files

@@ -193,7 +193,8 @@ TEST_P(AppearingFile, IsAskedAboutBeforeItIsReplaced) {
 
     CliRun run(args, {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH, AsanOptions()});
     ASSERT_TRUE(run.WaitUntilStopped()) << run.Finish().err;
-    ASSERT_EQ(TemporaryNames(where).size(), 1u) << "no complete file waits for the name";
+    // The complete file waits for the name unnamed, or under a temporary name on exFAT.
+    ASSERT_EQ(TemporaryNames(where).size(), c.onExfat ? 1u : 0u);
     const Bytes appeared = kit::PatternBytes(3000);
     cli_test::WriteFile(output, appeared);
     run.Resume();

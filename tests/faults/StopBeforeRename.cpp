@@ -1,8 +1,9 @@
 // stopbeforerename.so, preloaded into s32conv-cli by the tests of a file that takes the
 // output name after the question: the program stops itself (SIGSTOP) at its first
-// renameat2, the call that gives a complete output its name, so that the test can make the
-// file appear at that moment and then let it go on. The call itself then does what the
-// file system does (EINVAL on exFAT, and the program's other ways from there).
+// renameat2 or linkat, the call that gives a new output its name, so that the test can make
+// the file appear at that moment and then let it go on. The call itself then does what the
+// file system does (EINVAL for renameat2's flags on exFAT, and the program's other ways from
+// there).
 #include <dlfcn.h>
 #include <signal.h>
 
@@ -11,13 +12,25 @@
 namespace {
 
 using RenameFn = int (*)(int, const char*, int, const char*, unsigned int);
+using LinkFn = int (*)(int, const char*, int, const char*, int);
+
+std::atomic<bool> stopped{false};
+
+void StopOnce() {
+    if (!stopped.exchange(true)) ::raise(SIGSTOP);
+}
 
 }  // namespace
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) {
-    static std::atomic<bool> stopped{false};
-    if (!stopped.exchange(true)) ::raise(SIGSTOP);
+    StopOnce();
     static const auto next = reinterpret_cast<RenameFn>(::dlsym(RTLD_NEXT, "renameat2"));
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    StopOnce();
+    static const auto next = reinterpret_cast<LinkFn>(::dlsym(RTLD_NEXT, "linkat"));
     return next(fromFolder, from, toFolder, to, flags);
 }
