@@ -13,7 +13,7 @@
 namespace {
 
 // getopt_long's values for the options without a short form.
-enum : int { kCh34 = 256, kZeroCh12, kNoRf64 };
+enum : int { kCh34 = 256, kZeroCh12, kNoRf64, kSync };
 constexpr int kMaxJobs = 1024;
 
 const option kLongOptions[] = {
@@ -26,6 +26,7 @@ const option kLongOptions[] = {
     {"ch34", required_argument, nullptr, kCh34},
     {"zero-ch12", no_argument, nullptr, kZeroCh12},
     {"no-rf64", no_argument, nullptr, kNoRf64},
+    {"sync", no_argument, nullptr, kSync},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -201,6 +202,9 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
             break;
         case kNoRf64:
             options.noRf64 = true;
+            break;
+        case kSync:
+            options.sync = true;
             break;
         default:  // '?' or ':'
             error = OptionError(args[std::max(1, optind - 1)], code, optopt);

@@ -19,6 +19,7 @@ struct CliOptions {
     int ch34Item = -1;         // --ch34: the item picked, -1 for none
     bool zeroCh12 = false;     // --zero-ch12
     bool noRf64 = false;       // --no-rf64: refuse outputs past 4 GiB
+    bool sync = false;         // --sync: every output on the device before it counts
     int jobs = 1;              // -j
 
     // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that

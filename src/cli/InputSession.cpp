@@ -13,6 +13,10 @@
 
 namespace {
 
+// After a run that -y let replace an existing file, when it ended before the new one was
+// complete.
+constexpr const char* kExistingFileKept = "the existing file was kept as it was";
+
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
@@ -43,6 +47,7 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
     form_->readAhead = !(options.jobs > 1 && options.inputs.size() > 1);
     form_->allowRf64 = !options.noRf64;
+    form_->syncOutputs = options.sync;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
     // else changes when it is no pipe, or the system keeps it smaller.
@@ -121,6 +126,11 @@ InputResult InputSession::TakeSteps() {
                                                    : Refuse(shown);
     }
 
+    if (const std::optional<size_t> other = OutputIsAnotherInput()) {
+        console_.Say(Reason({Outcome::OutputIsAnotherInput}, InputName(), output_) + ": " +
+                     options_.inputs[*other]);
+        return {RowOf(Outcome::OutputIsAnotherInput).verdict};
+    }
     if (const std::optional<size_t> earlier = ClaimOutput()) {
         console_.Say(Reason({Outcome::OutputClaimed}, InputName(), output_) + ": " +
                      options_.inputs[*earlier]);
@@ -140,6 +150,14 @@ std::optional<size_t> InputSession::ClaimOutput() {
     const std::optional<NamePlace> place = PlaceOfName(output_);
     if (!place) return std::nullopt;
     return claimant_.claims->Claim(claimant_.index, *place);
+}
+
+std::optional<size_t> InputSession::OutputIsAnotherInput() {
+    if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
+    output_ = WantedOutput();
+    const std::optional<FileId> file = IdOfName(output_);
+    return claimant_.claims->InputAt(claimant_.index, file,
+                                     file ? std::nullopt : PlaceOfName(output_));
 }
 
 void InputSession::SetConversionControls() {
@@ -225,7 +243,11 @@ InputResult InputSession::Convert() {
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
     const StepResult step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
-    if (step.outcome != Outcome::Converted) return Refuse(step);
+    if (step.outcome != Outcome::Converted) {
+        const InputResult failed = Refuse(step);
+        if (form_->lastRun.existingKept) console_.Say(output_ + ": " + kExistingFileKept);
+        return failed;
+    }
     Warn();
     // A stop that came during the last block, or while a pipe's writer was being stopped
     // too: the run ended anyway, but it was asked to stop.
@@ -279,9 +301,10 @@ InputResult InputSession::Interrupted() {
     const int signal = cli_signals::Received();
     std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
                        " seconds were converted; ";
-    line += options_.OutputToStdout()
-                ? "its header promised " + Seconds(InputSeconds(run.plannedBytes))
-                : std::string("the output is a valid WAV file of them");
+    if (options_.OutputToStdout())
+        line += "its header promised " + Seconds(InputSeconds(run.plannedBytes));
+    else
+        line += run.existingKept ? kExistingFileKept : "the output is a valid WAV file of them";
     console_.Say(line);
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }

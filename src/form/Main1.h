@@ -144,6 +144,8 @@ private:
     // Creates the output under SaveDialog1's name as the name's judgement allows: asks
     // before replacing a file.
     StepResult CreateOutput(OutputFile& file, const RunPlan& plan);
+    // Whether the output the plan knows the size of fits the limits at `output`.
+    StepResult PlannedFileFits(const RunPlan& plan, const std::string& output) const;
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     StepResult Report(StepResult result);
 

@@ -7,6 +7,7 @@
 
 #include "form/Main1.h"
 #include "run/ConversionKind.h"
+#include "run/FileLimits.h"
 #include "run/OutputName.h"
 #include "run/OutputTarget.h"
 #include "run/RunBlocks.h"
@@ -52,7 +53,13 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     const OutputNameJudgement judged =
         JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
     if (judged.outcome == Outcome::OutputIsInput) return {Outcome::OutputIsInput};
-    return {};
+    return PlannedFileFits(plan, output);
+}
+
+StepResult TForm1::PlannedFileFits(const RunPlan& plan, const std::string& output) const {
+    if (!plan.lengthKnown) return {};
+    return CheckFileSizeLimits(
+        output, plan.layout->HeaderBytes() + static_cast<uint64_t>(plan.PlannedDataBytes()));
 }
 
 StepResult TForm1::RunConversion(const ConversionKind& kind) {
@@ -113,6 +120,8 @@ StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>
 
 StepResult TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     const std::string name = SaveDialog1->FileName();
+    // Before any question: a run that cannot fit is refused whatever the answer.
+    if (const StepResult fits = PlannedFileFits(plan, name); !fits.Ok()) return fits;
     const std::optional<FileId> input = IdOfOpenFile(inFd);
     std::optional<FileId> agreed;
     auto judge = [&]() -> StepResult {

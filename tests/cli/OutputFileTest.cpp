@@ -122,42 +122,48 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
 INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- A write that fails ---------------------------------------------------------------------
+// --- A file-size limit known at the start ---------------------------------------------------
 
+// The planned output does not fit under the file-size limit: refused before the first byte,
+// with both sizes, and -n says the same. (A write that fails part way is in the fault tests.)
 class WriteFailure : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(WriteFailure, ReportsItAndKeepsTheBlocksThatFit) {
+TEST_P(WriteFailure, AFileSizeLimitKnownAtTheStartRefusesBeforeTheFirstByte) {
     const Layout& layout = GetParam();
     TempDir dir;
     const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
+    // The default name, which -n judges too.
+    const std::string output =
+        dir.File(layout.outChannels == 4 ? "in_32bit_4ch.wav" : "in_32bit.wav");
     MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
     constexpr rlim_t kLimit = 1 << 20;
+    const size_t planned = 46 + size_t{480000} * 4 * static_cast<size_t>(layout.outChannels);
+    const std::string reason = "s32conv-cli: " + output + ": would be " + std::to_string(planned) +
+                               " bytes, more than the " + std::to_string(kLimit) +
+                               " bytes that the file-size limit allows; nothing was written";
 
     RunOptions options;
     options.fileSizeLimit = kLimit;
     options.ignoreSigxfsz = true;
-    std::vector<std::string> args = layout.options;
-    args.insert(args.end(), {"-o", output, input});
-    const RunResult r = RunCli(args, options);
+    for (const char* mode : {"-n", ""}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = layout.options;
+        if (*mode != '\0') args.push_back(mode);
+        args.push_back(input);
+        const RunResult r = RunCli(args, options);
 
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_EQ(r.signal, 0);
-    const auto lines = Lines(r.out);
-    ASSERT_FALSE(lines.empty());
-    const std::string suffix = "エラー";
-    EXPECT_TRUE(lines.back().size() >= suffix.size() &&
-                lines.back().compare(lines.back().size() - suffix.size(), suffix.size(), suffix) ==
-                    0)
-        << lines.back();
-    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
-
-    const Bytes file = ReadFile(output);
-    ExpectConsistentSizes(file);
-    ExpectOutputHeader(file, layout.outChannels, 48000);
-    const size_t block = BlockBytes(layout);
-    EXPECT_EQ(file.size() - 46, (kLimit - 46) / block * block) << "not the whole blocks that fit";
-    EXPECT_TRUE(IsPrefix(file, SoxS32(input, layout.remix), 46));
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_TRUE(HasLine(r.err, reason)) << r.err;
+        EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+        EXPECT_FALSE(Exists(output)) << "something was written";
+        EXPECT_EQ(kit::DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"});
+        if (*mode == '\0') {
+            const auto lines = Lines(r.out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "出力ファイルのオープンに失敗しました。エラー");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts),

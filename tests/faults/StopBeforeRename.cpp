@@ -4,33 +4,47 @@
 // the file appear at that moment and then let it go on. The call itself then does what the
 // file system does (EINVAL for renameat2's flags on exFAT, and the program's other ways from
 // there).
+// With S32CONV_FSIZE_AT_NAMING=BYTES it sets the file-size limit (RLIMIT_FSIZE) to BYTES at
+// that moment instead of stopping: a limit that comes after the run checked its planned
+// size against the limits it knew, so that a write meets it part way, as when another
+// program lowers it.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
 using RenameFn = int (*)(int, const char*, int, const char*, unsigned int);
 using LinkFn = int (*)(int, const char*, int, const char*, int);
 
-std::atomic<bool> stopped{false};
+std::atomic<bool> done{false};
 
-void StopOnce() {
-    if (!stopped.exchange(true)) ::raise(SIGSTOP);
+void AtNaming() {
+    if (done.exchange(true)) return;
+    if (const char* bytes = std::getenv("S32CONV_FSIZE_AT_NAMING")) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = std::strtoull(bytes, nullptr, 10);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return;
+    }
+    ::raise(SIGSTOP);
 }
 
 }  // namespace
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) {
-    StopOnce();
+    AtNaming();
     static const auto next = reinterpret_cast<RenameFn>(::dlsym(RTLD_NEXT, "renameat2"));
     return next(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-    StopOnce();
+    AtNaming();
     static const auto next = reinterpret_cast<LinkFn>(::dlsym(RTLD_NEXT, "linkat"));
     return next(fromFolder, from, toFolder, to, flags);
 }

@@ -205,10 +205,13 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     ::getrlimit(RLIMIT_FSIZE, &old);
     const rlimit small{300000, old.rlim_max};
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // Lowered after the run checked its planned size against the limits it knew.
+    bool lowered = false;
+    form->beforeOutputNamed = [&] { lowered = ::setrlimit(RLIMIT_FSIZE, &small) == 0; };
     const bool result = form->ConvertToS32().Ok();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(lowered);
     EXPECT_FALSE(result);
     EXPECT_EQ(RunLines().back(), "出力ファイルの書き込みに失敗しました。エラー");
     const Bytes out = Read(output);
