@@ -177,6 +177,8 @@ StepResult OutputFile::LockAgreed(const FileId& agreed, const std::optional<File
 }
 
 StepResult OutputFile::Append(const uint8_t* bytes, size_t count) {
+    temporary_files::ReservationWritesUpTo(reservationSlot_,
+                                           static_cast<int64_t>(writtenEnd_ + count));
     if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
     writtenEnd_ += count;
     if (reserving_ && writtenEnd_ + kReserveStep / 2 > reservedEnd_) ReserveAhead();
@@ -200,7 +202,7 @@ void OutputFile::Reserve(uint64_t dataBytes) {
     if (dataBytes == 0 || ::fstatfs(fd_, &where) != 0 || where.f_type == TMPFS_MAGIC) return;
     plannedEnd_ = layout_->HeaderBytes() + dataBytes;
     reserving_ = true;
-    reservationSlot_ = temporary_files::RegisterReservation(fd_);
+    reservationSlot_ = temporary_files::RegisterReservation(fd_, static_cast<int64_t>(writtenEnd_));
     ReserveAhead();
 }
 

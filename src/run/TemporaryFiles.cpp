@@ -1,6 +1,5 @@
 #include "run/TemporaryFiles.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,15 +26,16 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses the 
 constexpr int kSlots = 1024;
 Slot slots[kSlots];
 
-// The descriptors of outputs with a reservation, -1 for a free slot. A descriptor closed
-// and reused while the handler runs is at worst truncated to its own size: nothing lost.
-std::atomic<int> reservations[kSlots];
-
-struct FreeReservations {
-    FreeReservations() {
-        for (std::atomic<int>& fd : reservations) fd.store(-1);
-    }
-} freeReservations;
+// The outputs with a reservation: a descriptor (-1 for a free slot) and where its writes
+// end. A slot is forgotten before its descriptor is closed; only a handler that read the
+// descriptor in that instant can reach a file that reuses the number, and inputs, opened
+// read-only, cannot be cut.
+struct Reservation {
+    std::atomic<int> fd{-1};
+    std::atomic<int64_t> end{0};
+};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "a signal handler uses the ends");
+Reservation reservations[kSlots];
 
 }  // namespace
 
@@ -66,16 +66,21 @@ void Forget(int slot) {
     slots[slot].state.store(kFree, std::memory_order_release);
 }
 
-int RegisterReservation(int fd) {
+int RegisterReservation(int fd, int64_t end) {
     for (int i = 0; i < kSlots; ++i) {
+        reservations[i].end.store(end);
         int expected = -1;
-        if (reservations[i].compare_exchange_strong(expected, fd)) return i;
+        if (reservations[i].fd.compare_exchange_strong(expected, fd)) return i;
     }
     return -1;
 }
 
+void ReservationWritesUpTo(int slot, int64_t end) {
+    if (slot >= 0 && slot < kSlots) reservations[slot].end.store(end);
+}
+
 void ForgetReservation(int slot) {
-    if (slot >= 0 && slot < kSlots) reservations[slot].store(-1);
+    if (slot >= 0 && slot < kSlots) reservations[slot].fd.store(-1);
 }
 
 void RemoveAll() {
@@ -84,11 +89,10 @@ void RemoveAll() {
         if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
             ::unlink(slot.path);
     }
-    // Truncating to the size a file has frees the blocks reserved past its end.
-    for (std::atomic<int>& reserved : reservations) {
-        const int fd = reserved.load();
-        struct stat info {};
-        if (fd >= 0 && ::fstat(fd, &info) == 0) (void)!::ftruncate(fd, info.st_size);
+    // Truncating frees the blocks reserved past the new end.
+    for (Reservation& reserved : reservations) {
+        const int fd = reserved.fd.load();
+        if (fd >= 0) (void)!::ftruncate(fd, reserved.end.load());
     }
 }
 

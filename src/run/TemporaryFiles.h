@@ -5,6 +5,7 @@
 // no hidden allocation behind.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace temporary_files {
@@ -15,13 +16,18 @@ int Register(const std::string& path);
 // The file of `slot` is no longer a temporary of this run. Called before a rename that can
 // put another file under its name (an exchange), and after one that cannot; -1 is ignored.
 void Forget(int slot);
-// Registers the open output `fd`, which may hold reserved blocks past its end; its slot,
-// or -1 when every slot is taken.
-int RegisterReservation(int fd);
-// Before `fd` of `slot` is closed; -1 is ignored.
+// Registers the open output `fd`, which may hold reserved blocks past `end`, where its
+// writes end; its slot, or -1 when every slot is taken.
+int RegisterReservation(int fd, int64_t end);
+// The output of `slot` is about to be written up to `end` (before the write, so that an
+// ending at once cuts no block the header may already describe); -1 is ignored.
+void ReservationWritesUpTo(int slot, int64_t end);
+// Before the output of `slot` is closed; -1 is ignored.
 void ForgetReservation(int slot);
-// Removes every registered file, and truncates every registered output to its size, which
-// gives back its reservation. Async-signal-safe; for a program that ends right after it.
+// Removes every registered file, and truncates every registered output to the end of its
+// writes, which gives back its reservation and leaves at most the block being written past
+// what its header says, as a kill would. Async-signal-safe; for a program that ends right
+// after it.
 void RemoveAll();
 
 }  // namespace temporary_files

@@ -82,10 +82,15 @@ TEST_F(TemporaryFiles, RemoveAllGivesBackAReservationPastTheEnd) {
         GTEST_SKIP() << "the file system here reserves no blocks";
     }
     ASSERT_GE(Allocated(path), 8 << 20);
-    const int slot = temporary_files::RegisterReservation(fd);
+    const int slot = temporary_files::RegisterReservation(fd, 4);
     ASSERT_GE(slot, 0);
+    ASSERT_EQ(::write(fd, "size", 4), 4);  // past the end given: a block being written
+    temporary_files::ReservationWritesUpTo(slot, 8);
     temporary_files::RemoveAll();
     EXPECT_LT(Allocated(path), 1 << 20);
+    std::string kept;
+    std::getline(std::ifstream(path), kept);
+    EXPECT_EQ(kept, "RIFFsize");
     EXPECT_EQ(kit::DirectoryEntries(dir_), std::vector<std::string>{"reserved.wav"});
     temporary_files::ForgetReservation(slot);
     ::close(fd);
