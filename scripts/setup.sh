@@ -23,6 +23,7 @@ packages=(
   dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
                           # in the programs that file picks out
   exfatprogs exfat-fuse   # the fault tests' exFAT volume, mounted through FUSE
+  strace dosfstools       # the fault tests' system-call traces and their FAT volume
   locales                 # de_DE.UTF-8: -t and Qt's texts under a comma decimal separator
 )
 if [ "$window" = ON ]; then

@@ -123,20 +123,21 @@ TEST_P(Flushes, ComeWhereTheyAreNeededAndNowhereElse) {
         GTEST_SKIP() << "strace cannot trace here: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
-    // Each call by name and arguments, without the pid, the descriptor's number and result.
+    // Each call by name and arguments, without the pid and the result; a flush without its
+    // descriptor's number. A call another thread's call cut in two ends at "<unfinished
+    // ...>"; its other half ("<... resumed>") is left out.
     std::ifstream lines(trace);
     std::string calls;
-    static const std::regex call(R"(^\d+\s+(\w+\(.*?)(\s+=.*)?$)");
-    // A call another thread's call cut in two ends at "<unfinished ...>"; its other half
-    // ("<... resumed>") is left out.
-    static const std::regex descriptor(R"(^(fsync|fdatasync)\(\d+.*)");
+    static const std::regex call(R"(^\d+\s+(\w+)(\(.*?)(\s+=.*)?$)");
     for (std::string line; std::getline(lines, line);) {
         std::smatch found;
         if (!std::regex_match(line, found, call)) continue;
-        const std::string what = std::regex_replace(found[1].str(), descriptor, "$1(N)");
-        if (what.find("fsync") == 0 || what.find("fdatasync") == 0 || what.find("sync") == 0 ||
-            what.find(dir.File("out")) != std::string::npos)
-            calls += what + "\n";
+        const std::string name = found[1].str();
+        if (name.find("sync") != std::string::npos) {
+            calls.append(name).append("(N)\n");
+        } else if (found[2].str().find(dir.File("out")) != std::string::npos) {
+            calls.append(name).append(found[2].str()).append("\n");
+        }
     }
     EXPECT_TRUE(std::regex_match(calls, std::regex(c.calls))) << calls;
 }

@@ -14,8 +14,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "FaultsHarness.h"
+#include "LoopVolume.h"
 #include "SparseFile.h"
 
 namespace faults {
@@ -256,6 +258,74 @@ TEST_P(WriteLimitPastRiff, IsAWriteErrorThatLeavesTheBlocksThatFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteLimitPastRiff, ::testing::ValuesIn(kPastRiffCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Limits known at the start --------------------------------------------------------------
+
+// A four-channel output of a 1.7 GB input, planned past 4 GiB, under a 4 GiB - 1 limit: the
+// file-size limit, or a FAT volume's largest file. Refused before the first byte, with both
+// sizes, and -n says the same; nothing is written.
+struct KnownLimitCase {
+    const char* name;
+    bool onFat;  // else RLIMIT_FSIZE
+    const char* what;
+};
+
+void PrintTo(const KnownLimitCase& c, std::ostream* os) { *os << c.name; }
+
+const KnownLimitCase kKnownLimits[] = {
+    {"FileSizeLimit", false, "that the file-size limit allows"},
+    {"FatVolume", true, "that a file on its file system can hold"},
+};
+
+class KnownLimit : public ::testing::TestWithParam<KnownLimitCase> {};
+
+TEST_P(KnownLimit, RefusesAnOutputPlannedPastItBeforeTheFirstByte) {
+    const KnownLimitCase& c = GetParam();
+    std::unique_ptr<LoopVolume> fat;
+    TempDir dir;
+    std::string folder = dir.File("out");
+    if (c.onFat) {
+        fat = std::make_unique<LoopVolume>(
+            VolumeKind{"mkfs.fat", {}, "dosfstools", nullptr, "vfat", ""}, "64M");
+        if (!fat->Ready()) GTEST_SKIP() << "no FAT volume: " << fat->Why();
+        folder = fat->Folder();
+    } else {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    }
+    constexpr uint32_t kDataBytes = 1700000004;  // 283333334 frames
+    const std::string input = dir.File("in.wav");
+    const Bytes head = kit::PlainWav({.channels = 2, .rate = 48000, .bits = 24}, {});
+    Bytes header = head;
+    kit::PutLe32(header, 4, 36 + kDataBytes);
+    kit::PutLe32(header, 40, kDataBytes);
+    ASSERT_TRUE(WriteSparseFile(input, 44 + int64_t{kDataBytes}, {{0, header}}));
+    // RF64's header and four channels of 32-bit samples.
+    const uint64_t planned = kit::kRf64HeaderBytes + uint64_t{kDataBytes} / 6 * 16;
+    const std::string reason = PastTheLimit(planned, 4294967295u, c.what);
+
+    cli_test::RunOptions options;
+    if (!c.onFat) options.fileSizeLimit = 4294967295u;
+    // -n judges the default name beside the input; the conversion writes into `folder`.
+    for (const bool inspect : {true, false}) {
+        if (inspect && c.onFat) continue;  // the input cannot be put on the volume
+        SCOPED_TRACE(inspect ? "-n" : "converting");
+        const std::vector<std::string> args =
+            inspect ? std::vector<std::string>{"-4", "-n", input}
+                    : std::vector<std::string>{"-4", "-q", "-d", folder, input};
+        const RunResult r = cli_test::RunCli(args, options);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(SaysAbout(r, (inspect ? dir.Path() : folder) + "/in_32bit_4ch.wav", reason))
+            << r.err;
+        std::vector<std::string> left = Names(folder);
+        std::erase(left, "lost+found");
+        EXPECT_TRUE(left.empty()) << "written: " << ::testing::PrintToString(left);
+        EXPECT_EQ(Names(dir.Path()).size(), c.onFat ? 1u : 2u) << "written beside the input";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, KnownLimit, ::testing::ValuesIn(kKnownLimits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
