@@ -230,7 +230,9 @@ void OutputFile::GiveBackReservation() {
 }
 
 void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
-    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + validDataBytes));
+    const uint64_t end = layout_->HeaderBytes() + validDataBytes;
+    temporary_files::ReservationWritesUpTo(reservationSlot_, static_cast<int64_t>(end));
+    (void)!::ftruncate(fd_, static_cast<off_t>(end));
     reservedEnd_ = 0;
     reserving_ = false;
     (void)SetDataBytes(validDataBytes, frames);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -63,7 +64,9 @@ TEST(PowerCut, AfterAReplacementLeavesTheNewFileWhole) {
     ASSERT_TRUE(volume.Remount()) << volume.Why();
 
     EXPECT_EQ(CompareFiles(output, reference), "") << "the replacement did not survive the cut";
-    EXPECT_EQ(Names(volume.Folder()), (std::vector<std::string>{"lost+found", "take.wav"}));
+    std::vector<std::string> names = Names(volume.Folder());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"lost+found", "take.wav"}));
 }
 
 // --- The flushes a run makes ---------------------------------------------------------------
