@@ -28,7 +28,7 @@ const vcl::FormDescription& Form1Layout() {
              .left = 16, .top = 168, .width = 385, .height = 81, .tabOrder = 0, .items = {""}},
             {.kind = ComponentKind::Button, .name = "Button1", .caption = "(1) WAVファイル選ぶ",
              .left = 16, .top = 8, .width = 129, .height = 25, .tabOrder = 1,
-             .onClick = "Button1Click"},
+             .onClick = "Button1Click", .clickOnFileDrop = true},
             {.kind = ComponentKind::OpenDialog, .name = "OpenDialog1",
              .caption = "Open a wav file", .filter = "wav|*.wav|all|*.*", .defaultExt = "wav"},
             {.kind = ComponentKind::Button, .name = "Button2", .caption = "(2)出力ファイルの設定",

@@ -79,6 +79,8 @@ public:
     TButton(TComponent* owner, std::string name)
         : TControl(owner, std::move(name), ComponentKind::Button) {}
     TNotifyEvent OnClick;
+    // Clicked for a file dropped on the window, its open dialog answering with that file.
+    bool ClickOnFileDrop = false;
 };
 
 class TLabel : public TControl {

@@ -21,6 +21,10 @@ struct ComponentDescription {
     std::vector<std::string> items;  // combo box items, or the memo's starting lines
     std::string filter;              // dialogs
     std::string defaultExt;          // dialogs
+    // A button whose click asks for an input file in an open dialog: a file dropped on the
+    // window clicks it, and the dialog answers with that file (where a window system takes
+    // dropped files).
+    bool clickOnFileDrop = false;
 };
 
 struct FormDescription {

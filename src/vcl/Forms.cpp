@@ -53,8 +53,11 @@ TComponent* CreateComponent(TForm& form, const ComponentDescription& d,
         return c;
     };
     switch (d.kind) {
-    case ComponentKind::Button:
-        return place(new TButton(&form, d.name));
+    case ComponentKind::Button: {
+        auto* button = new TButton(&form, d.name);
+        button->ClickOnFileDrop = d.clickOnFileDrop;
+        return place(button);
+    }
     case ComponentKind::CheckBox:
         return place(new TCheckBox(&form, d.name));
     case ComponentKind::Edit:

@@ -28,10 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "ModalWatcher.h"
-#include "TestKit.h"
-#include "form/Main1.h"
-#include "vcl/qt/QtWindowSystem.h"
+#include "Form1Fixture.h"
 
 namespace {
 
@@ -39,17 +36,6 @@ const QString kFace = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kWarningTitle = QStringLiteral("ご注意");
 const QString kWarningText = QStringLiteral(
     "このプログラムは動作の保障はありません。データ損失など、使用者の責任でお使いください。");
-
-vcl::QtWindowSystem& Windows() {
-    return static_cast<vcl::QtWindowSystem&>(vcl::Application->Windows());
-}
-
-// Presses OK on the warning box that the form's constructor shows.
-void AcceptWarning(QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-}
 
 // The width that a control's caption may take without being cut off; -1: no caption.
 int CaptionRoom(QWidget* widget) {
@@ -79,44 +65,6 @@ QString WidgetText(QWidget* widget) {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) return memo->toPlainText();
     return {};
 }
-
-// A 44-byte header and four frames of stereo 16-bit PCM at 44100 Hz.
-QByteArray SmallStereoWav() {
-    kit::Bytes samples;
-    for (int16_t s : {0, 0, 1000, -1000, 32767, -32768, -1, 1}) {
-        samples.push_back(static_cast<uint8_t>(s & 0xFF));
-        samples.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
-    }
-    const kit::Bytes wav = kit::PlainWav({.channels = 2, .rate = 44100, .bits = 16}, samples);
-    return QByteArray(reinterpret_cast<const char*>(wav.data()),
-                      static_cast<qsizetype>(wav.size()));
-}
-
-class Form1Window : public testing::Test {
-protected:
-    void SetUp() override {
-        ModalWatcher warning(AcceptWarning);
-        form = std::make_unique<TForm1>(nullptr);
-        ASSERT_TRUE(warning.Answered());
-        window = Windows().Show(*form);
-    }
-    void TearDown() override {
-        if (form) Windows().Release(*form);
-        form.reset();
-    }
-
-    QWidget* W(const std::string& name) const {
-        auto* control = form->Find<vcl::TControl>(name);
-        return control == nullptr ? nullptr : Windows().WidgetOf(*control);
-    }
-    template <class T>
-    T* W(const std::string& name) const {
-        return qobject_cast<T*>(W(name));
-    }
-
-    std::unique_ptr<TForm1> form;
-    QWidget* window = nullptr;
-};
 
 TEST(Form1Startup, WarningBoxComesBeforeTheWindowIsShown) {
     ModalWatcher watcher([](QWidget* modal) {
@@ -288,11 +236,7 @@ TEST_F(Form1Window, TabAndShiftTabWalkTheTabOrderOutOfTheLog) {
 TEST_F(Form1Window, ChoosingAWavFileLogsItsHeaderAndEnablesTheOutputButton) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("入力.wav");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(SmallStereoWav());
-    file.close();
+    const QString path = WriteFile(dir, "入力.wav", SmallWav(2));
 
     ModalWatcher open([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);

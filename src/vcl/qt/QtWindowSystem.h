@@ -1,23 +1,30 @@
 // The real window system: shows the forms as Qt widgets and runs Qt's event loop.
 //
-// Each control becomes one widget at the control's bounds. The controls stay the one true
-// state: program changes reach the widgets through the ControlObserver calls, user input
-// goes back through the controls' setters, and a button click runs its handler through
-// Application->Click so that no exception crosses Qt's event loop.
+// Each control becomes one widget at the control's bounds (QtControlWidgets), which the
+// ControlMirror keeps in line with it. A local file dropped on a form's window is taken as
+// the user's answer to the open dialog of the button that the form marks for dropped files:
+// that button is clicked, and its open dialog answers with the file instead of showing.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vcl/Forms.h"
+#include "vcl/qt/QtControlMirror.h"
 
 class QApplication;
+class QString;
 class QWidget;
 
 namespace vcl {
 
-class QtWindowSystem : public WindowSystem, public ControlObserver {
+namespace qt {
+class FormWindow;
+}
+
+class QtWindowSystem : public WindowSystem {
 public:
     // Creates the QApplication (unless one exists already). The program passes it no
     // command line: the window program reads none.
@@ -33,9 +40,6 @@ public:
     void Run(TForm& mainForm) override;
     void CloseForm(TForm& form) override;
 
-    void ControlChanged(TControl& control, ControlProperty what) override;
-    void LineAdded(TControl& memo, const std::string& line) override;
-
     // Builds the form's window on first use and shows it, without entering the loop. Throws
     // std::logic_error for a control of a kind it does not know, and shows nothing then.
     QWidget* Show(TForm& form);
@@ -50,23 +54,25 @@ protected:
     void FormDeleted(TForm& form) override { Release(form); }
 
 private:
-    class FormWindow;
-
-    FormWindow* Realize(TForm& form);
-    void BuildControl(FormWindow& window, TControl& control);
+    qt::FormWindow* Realize(TForm& form);
     void WindowClosed(const TForm& form);
     QWidget* DialogParent() const;
-    void WriteBackMemo(TMemo& memo);
+
+    // The button that a file dropped on the form clicks, while the form waits for input
+    // (no click is being handled, no box or dialog is open) and the button is enabled;
+    // null otherwise.
+    TButton* DropButton(const TForm& form) const;
+    // Clicks the form's drop button, its open dialog answering with `path`.
+    void ClickForDroppedFile(TForm& form, const QString& path);
 
     int argc_ = 1;
     char* argv_[2];
     std::unique_ptr<QApplication> ownApplication_;
-    std::map<const TForm*, std::unique_ptr<FormWindow>> windows_;
-    std::map<TControl*, QWidget*> widgets_;
+    qt::ControlMirror mirror_;
+    std::map<const TForm*, std::unique_ptr<qt::FormWindow>> windows_;
     const TForm* runningForm_ = nullptr;
-    // Set while a widget and its control are being brought in line with each other: the
-    // change that this causes on the other side is not passed back again.
-    bool syncing_ = false;
+    // The dropped file's name while its click runs: the next open dialog answers with it.
+    std::optional<std::string> droppedFile_;
 };
 
 }  // namespace vcl
