@@ -94,8 +94,9 @@ public:
     int outputStreamFd = -1;
     // When set, Yes to (2)'s question about an existing file agrees to its replacement
     // without deleting it, and enables (3): the conversion asks again and replaces the file
-    // only as the new one, its header complete, takes the name, so that a run that fails
-    // before keeps it. The window deletes the file at (2); the command line sets this.
+    // only as the new one, complete and on the device, takes the name, so that a run that
+    // fails or is stopped before keeps it. The window deletes the file at (2); the command
+    // line sets this.
     bool replaceWhenNamed = false;
     // Every output and its folder are flushed to the device before a run counts as
     // converted (the command line's --sync); a replacement always is.
