@@ -88,20 +88,31 @@ StepResult OutputFile::Create(const std::string& name, const OutputLayout& layou
     return {};
 }
 
-StepResult OutputFile::CreateNamedTemporary() {
+// Gives the file a temporary name beside the output's: `make` makes the file under the name
+// it is given, or says (OutputAppeared) that a file has that name already.
+template <typename Make>
+StepResult OutputFile::TakeTemporaryName(Outcome failure, Make make) {
     std::random_device random;
     const size_t nameMax = NameMaxBeside(name_);
     for (int i = 0; i < kCreateTries; ++i) {
         const std::string temporary = TemporaryOutputName(name_, random(), nameMax);
-        fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporaryName_ = temporary;
-            temporarySlot_ = temporary_files::Register(temporary);
-            return {};
-        }
-        if (errno != EEXIST) return {Outcome::OutputNotOpened, errno};
+        const StepResult made = make(temporary);
+        if (made.outcome == Outcome::OutputAppeared) continue;
+        if (!made.Ok()) return {failure, made.error};
+        temporaryName_ = temporary;
+        temporarySlot_ = temporary_files::Register(temporary);
+        return {};
     }
-    return {Outcome::OutputNotOpened, EEXIST};
+    return {failure, EEXIST};
+}
+
+StepResult OutputFile::CreateNamedTemporary() {
+    return TakeTemporaryName(Outcome::OutputNotOpened, [this](const std::string& temporary) {
+        fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return StepResult{};
+        return StepResult{errno == EEXIST ? Outcome::OutputAppeared : Outcome::OutputNotOpened,
+                          errno};
+    });
 }
 
 StepResult OutputFile::Place(const std::optional<FileId>& agreed,
@@ -277,19 +288,11 @@ StepResult OutputFile::TakeAgreedPlace() {
 
 // An unnamed file gets a temporary name beside the output's, for the swap.
 StepResult OutputFile::NameTemporary() {
-    std::random_device random;
-    const size_t nameMax = NameMaxBeside(name_);
-    for (int i = 0; i < kCreateTries; ++i) {
-        const std::string temporary = TemporaryOutputName(name_, random(), nameMax);
-        const StepResult linked = LinkUnnamedTo(temporary);
-        if (linked.outcome == Outcome::OutputAppeared) continue;
-        if (!linked.Ok()) return {Outcome::OutputNotReplaced, linked.error};
-        unnamed_ = false;
-        temporaryName_ = temporary;
-        temporarySlot_ = temporary_files::Register(temporary);
-        return {};
-    }
-    return {Outcome::OutputNotReplaced, EEXIST};
+    const StepResult named = TakeTemporaryName(
+        Outcome::OutputNotReplaced,
+        [this](const std::string& temporary) { return LinkUnnamedTo(temporary); });
+    if (named.Ok()) unnamed_ = false;
+    return named;
 }
 
 // Replaces the agreed file, and no other: the two files swap names, and the swap is undone

@@ -79,6 +79,8 @@ public:
     bool KeptExistingFile() const override { return replacing_ && !replaced_; }
 
 private:
+    template <typename Make>
+    StepResult TakeTemporaryName(Outcome failure, Make make);
     StepResult CreateNamedTemporary();
     StepResult PlaceNew();
     StepResult LockAgreed(const FileId& agreed, const std::optional<FileId>& input);
