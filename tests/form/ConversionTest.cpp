@@ -221,6 +221,26 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     EXPECT_EQ(::fcntl(form->outFd, F_GETFD), -1);
 }
 
+// A file-size limit the output is planned past: the window's line for an output that
+// cannot be created, before anything is written.
+TEST_F(ConversionTest, AFileSizeLimitKnownAtTheStartRefusesBeforeTheOutputIsTouched) {
+    Prepare(PlainWav(kStereo24, PatternBytes(6 * 100000)));
+    MarkLog();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit small{300000, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const StepResult result = form->ConvertToS32();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(result.outcome, Outcome::OutputPastFileLimit);
+    EXPECT_EQ(result.detail,
+              "would be 800046 bytes, more than the 300000 bytes that the file-size limit "
+              "allows; nothing was written");
+    EXPECT_EQ(RunLines().back(), "出力ファイルのオープンに失敗しました。エラー");
+    EXPECT_NE(::access(output.c_str(), F_OK), 0) << "the output was created";
+    EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
+}
+
 TEST_F(ConversionTest, RefusalsComeBeforeTheOutputIsTouched) {
     struct Case {
         const char* name;
