@@ -168,16 +168,19 @@ StepResult OutputFile::LockAgreed(const FileId& agreed, const std::optional<File
     if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
     // Found before any block is written, not after the last.
     if (!NameCanBeTakenFrom(name_)) return {Outcome::OutputNotReplaced, EPERM};
+    // A file this user may not read cannot be locked; it is replaced all the same, as the
+    // swap at the end checks which file it displaces.
     const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return WhyNameTaken(input);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return {Outcome::OutputBusy};
-    }
-    const std::optional<FileId> opened = IdOfOpenFile(fd);
-    if (!opened || *opened != agreed) {
-        ::close(fd);
-        return WhyNameTaken(input);
+    if (fd >= 0) {
+        const std::optional<FileId> opened = IdOfOpenFile(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return {Outcome::OutputBusy};
+        }
+        if (!opened || *opened != agreed) {
+            ::close(fd);
+            return WhyNameTaken(input);
+        }
     }
     TakeAccessOf(name_, fd_);
     agreedFd_ = fd;
