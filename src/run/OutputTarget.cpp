@@ -227,12 +227,16 @@ void OutputFile::ReserveAhead() {
         return;
     }
     // Where the file system cannot (EOPNOTSUPP) or will not, the file grows as it would.
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedEnd_),
+    if (temporary_files::ReservationGivenBack(reservationSlot_) ||
+        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedEnd_),
                     static_cast<off_t>(end - reservedEnd_)) != 0) {
         reserving_ = false;
         return;
     }
     reservedEnd_ = end;
+    // The program is ending at once, and its handler may have cut the file before this.
+    if (temporary_files::ReservationGivenBack(reservationSlot_))
+        (void)!::ftruncate(fd_, static_cast<off_t>(writtenEnd_));
 }
 
 // Truncating to the size the file has frees the blocks reserved past its end.

@@ -26,7 +26,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses the 
 constexpr int kSlots = 1024;
 Slot slots[kSlots];
 
-// The outputs with a reservation: a descriptor (-1 for a free slot) and where its writes
+// The outputs with a reservation: a descriptor (-1 for a free slot, kGivenBack once the
+// handler has cut it) and where its writes
 // end. A slot is forgotten before its descriptor is closed; only a handler that read the
 // descriptor in that instant can reach a file that reuses the number, and inputs, opened
 // read-only, cannot be cut.
@@ -36,6 +37,7 @@ struct Reservation {
 };
 static_assert(std::atomic<int64_t>::is_always_lock_free, "a signal handler uses the ends");
 Reservation reservations[kSlots];
+constexpr int kGivenBack = -2;
 
 }  // namespace
 
@@ -79,6 +81,10 @@ void ReservationWritesUpTo(int slot, int64_t end) {
     if (slot >= 0 && slot < kSlots) reservations[slot].end.store(end);
 }
 
+bool ReservationGivenBack(int slot) {
+    return slot >= 0 && slot < kSlots && reservations[slot].fd.load() == kGivenBack;
+}
+
 void ForgetReservation(int slot) {
     if (slot >= 0 && slot < kSlots) reservations[slot].fd.store(-1);
 }
@@ -91,8 +97,9 @@ void RemoveAll() {
     }
     // Truncating frees the blocks reserved past the new end.
     for (Reservation& reserved : reservations) {
-        const int fd = reserved.fd.load();
-        if (fd >= 0) (void)!::ftruncate(fd, reserved.end.load());
+        int fd = reserved.fd.load();
+        if (fd >= 0 && reserved.fd.compare_exchange_strong(fd, kGivenBack))
+            (void)!::ftruncate(fd, reserved.end.load());
     }
 }
 

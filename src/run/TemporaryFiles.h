@@ -22,6 +22,9 @@ int RegisterReservation(int fd, int64_t end);
 // The output of `slot` is about to be written up to `end` (before the write, so that an
 // ending at once cuts no block the header may already describe); -1 is ignored.
 void ReservationWritesUpTo(int slot, int64_t end);
+// True once an ending at once has given back the reservation of `slot`: the output reserves
+// nothing more, and what it reserved meanwhile it gives back itself.
+bool ReservationGivenBack(int slot);
 // Before the output of `slot` is closed; -1 is ignored.
 void ForgetReservation(int slot);
 // Removes every registered file, and truncates every registered output to the end of its

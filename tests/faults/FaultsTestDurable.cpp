@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -121,7 +122,12 @@ TEST_P(Flushes, ComeWhereTheyAreNeededAndNowhereElse) {
                                      output,
                                      input};
     args.insert(args.end() - 4, c.options.begin(), c.options.end());
-    const RunResult r = cli_test::Run(args);
+    // LeakSanitizer cannot work under ptrace: a sanitized build checks leaks in other tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    cli_test::RunOptions options;
+    options.environment = {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                           "detect_leaks=0"};
+    const RunResult r = cli_test::Run(args, options);
     if (r.exitCode != 0 && r.err.find("ptrace") != std::string::npos)
         GTEST_SKIP() << "strace cannot trace here: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
