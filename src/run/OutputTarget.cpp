@@ -191,8 +191,8 @@ StepResult OutputFile::LockAgreed(const FileId& agreed, const std::optional<File
 }
 
 StepResult OutputFile::Append(const uint8_t* bytes, size_t count) {
-    temporary_files::ReservationWritesUpTo(reservationSlot_,
-                                           static_cast<int64_t>(writtenEnd_ + count));
+    if (!temporary_files::BeginReservedWrite(reservationSlot_))
+        return {Outcome::WriteFailed, EINTR};  // the program is ending at once
     if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
     writtenEnd_ += count;
     if (reserving_ && writtenEnd_ + kReserveStep / 2 > reservedEnd_) ReserveAhead();
@@ -208,6 +208,8 @@ StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
     if (put != static_cast<ssize_t>(sizes.count))
         return {Outcome::SeekFailed, put < 0 ? errno : EIO};
     dataBytes_ = dataBytes;
+    temporary_files::EndReservedWrite(reservationSlot_,
+                                      static_cast<int64_t>(layout_->HeaderBytes() + dataBytes));
     return {};
 }
 
@@ -216,8 +218,8 @@ void OutputFile::Reserve(uint64_t dataBytes) {
     if (dataBytes == 0 || ::fstatfs(fd_, &where) != 0 || where.f_type == TMPFS_MAGIC) return;
     plannedEnd_ = layout_->HeaderBytes() + dataBytes;
     reserving_ = true;
-    reservationSlot_ = temporary_files::RegisterReservation(fd_, static_cast<int64_t>(writtenEnd_));
     ReserveAhead();
+    reservationSlot_ = temporary_files::RegisterReservation(fd_, static_cast<int64_t>(writtenEnd_));
 }
 
 void OutputFile::ReserveAhead() {
@@ -227,16 +229,14 @@ void OutputFile::ReserveAhead() {
         return;
     }
     // Where the file system cannot (EOPNOTSUPP) or will not, the file grows as it would.
-    if (temporary_files::ReservationGivenBack(reservationSlot_) ||
-        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedEnd_),
+    // Within a block's writing, or before the file is registered: never while an ending at
+    // once cuts the file.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedEnd_),
                     static_cast<off_t>(end - reservedEnd_)) != 0) {
         reserving_ = false;
         return;
     }
     reservedEnd_ = end;
-    // The program is ending at once, and its handler may have cut the file before this.
-    if (temporary_files::ReservationGivenBack(reservationSlot_))
-        (void)!::ftruncate(fd_, static_cast<off_t>(writtenEnd_));
 }
 
 // Truncating to the size the file has frees the blocks reserved past its end.
@@ -249,11 +249,11 @@ void OutputFile::GiveBackReservation() {
 
 void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
     const uint64_t end = layout_->HeaderBytes() + validDataBytes;
-    temporary_files::ReservationWritesUpTo(reservationSlot_, static_cast<int64_t>(end));
     (void)!::ftruncate(fd_, static_cast<off_t>(end));
     reservedEnd_ = 0;
     reserving_ = false;
-    (void)SetDataBytes(validDataBytes, frames);
+    if (!SetDataBytes(validDataBytes, frames).Ok())
+        temporary_files::EndReservedWrite(reservationSlot_, static_cast<int64_t>(end));
 }
 
 StepResult OutputFile::Finish() {

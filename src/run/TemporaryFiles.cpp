@@ -1,5 +1,6 @@
 #include "run/TemporaryFiles.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,18 +27,22 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses the 
 constexpr int kSlots = 1024;
 Slot slots[kSlots];
 
-// The outputs with a reservation: a descriptor (-1 for a free slot, kGivenBack once the
-// handler has cut it) and where its writes
-// end. A slot is forgotten before its descriptor is closed; only a handler that read the
-// descriptor in that instant can reach a file that reuses the number, and inputs, opened
-// read-only, cannot be cut.
+// The outputs with a reservation: a descriptor (-1 for a free slot, kClaimedFd while one
+// is being registered), where its header's sizes end, and whether a block is being written.
+// A slot is forgotten before its descriptor is closed.
+enum ReservationState : int { kBetweenBlocks, kWriting, kCut };
+constexpr int kClaimedFd = -2;
 struct Reservation {
     std::atomic<int> fd{-1};
     std::atomic<int64_t> end{0};
+    std::atomic<int> state{kBetweenBlocks};
 };
 static_assert(std::atomic<int64_t>::is_always_lock_free, "a signal handler uses the ends");
 Reservation reservations[kSlots];
-constexpr int kGivenBack = -2;
+
+// How long an ending at once waits for a block in progress, in steps of a millisecond: a
+// handler that runs on the writing thread itself waits in vain.
+constexpr int kWaitSteps = 100;
 
 }  // namespace
 
@@ -70,19 +75,28 @@ void Forget(int slot) {
 
 int RegisterReservation(int fd, int64_t end) {
     for (int i = 0; i < kSlots; ++i) {
-        reservations[i].end.store(end);
         int expected = -1;
-        if (reservations[i].fd.compare_exchange_strong(expected, fd)) return i;
+        if (!reservations[i].fd.compare_exchange_strong(expected, kClaimedFd)) continue;
+        reservations[i].end.store(end);
+        reservations[i].state.store(kBetweenBlocks);
+        reservations[i].fd.store(fd);
+        return i;
     }
     return -1;
 }
 
-void ReservationWritesUpTo(int slot, int64_t end) {
-    if (slot >= 0 && slot < kSlots) reservations[slot].end.store(end);
+bool BeginReservedWrite(int slot) {
+    if (slot < 0 || slot >= kSlots) return true;
+    int between = kBetweenBlocks;
+    return reservations[slot].state.compare_exchange_strong(between, kWriting) ||
+           between == kWriting;
 }
 
-bool ReservationGivenBack(int slot) {
-    return slot >= 0 && slot < kSlots && reservations[slot].fd.load() == kGivenBack;
+void EndReservedWrite(int slot, int64_t end) {
+    if (slot < 0 || slot >= kSlots) return;
+    reservations[slot].end.store(end);
+    int writing = kWriting;
+    reservations[slot].state.compare_exchange_strong(writing, kBetweenBlocks);
 }
 
 void ForgetReservation(int slot) {
@@ -96,10 +110,18 @@ void RemoveAll() {
             ::unlink(slot.path);
     }
     // Truncating frees the blocks reserved past the new end.
+    const timespec step{0, 1000000};
     for (Reservation& reserved : reservations) {
-        int fd = reserved.fd.load();
-        if (fd >= 0 && reserved.fd.compare_exchange_strong(fd, kGivenBack))
-            (void)!::ftruncate(fd, reserved.end.load());
+        const int fd = reserved.fd.load();
+        for (int wait = 0; fd >= 0 && wait < kWaitSteps; ++wait) {
+            int between = kBetweenBlocks;
+            if (reserved.state.compare_exchange_strong(between, kCut)) {
+                (void)!::ftruncate(fd, reserved.end.load());
+                break;
+            }
+            if (between == kCut) break;
+            ::nanosleep(&step, nullptr);
+        }
     }
 }
 

@@ -16,21 +16,22 @@ int Register(const std::string& path);
 // The file of `slot` is no longer a temporary of this run. Called before a rename that can
 // put another file under its name (an exchange), and after one that cannot; -1 is ignored.
 void Forget(int slot);
-// Registers the open output `fd`, which may hold reserved blocks past `end`, where its
-// writes end; its slot, or -1 when every slot is taken.
+// Registers the open output `fd`, which may hold reserved blocks past `end`, where the
+// sizes in its header end; its slot, or -1 when every slot is taken.
 int RegisterReservation(int fd, int64_t end);
-// The output of `slot` is about to be written up to `end` (before the write, so that an
-// ending at once cuts no block the header may already describe); -1 is ignored.
-void ReservationWritesUpTo(int slot, int64_t end);
-// True once an ending at once has given back the reservation of `slot`: the output reserves
-// nothing more, and what it reserved meanwhile it gives back itself.
-bool ReservationGivenBack(int slot);
+// Brackets the writing of one block (its samples and its header) to the output of `slot`:
+// an ending at once cuts the file only between blocks, so that it never cuts what the
+// header describes. False when the program is ending at once: nothing more is written.
+// -1 is ignored.
+bool BeginReservedWrite(int slot);
+// The block is written, and the header's sizes end at `end`.
+void EndReservedWrite(int slot, int64_t end);
 // Before the output of `slot` is closed; -1 is ignored.
 void ForgetReservation(int slot);
-// Removes every registered file, and truncates every registered output to the end of its
-// writes, which gives back its reservation and leaves at most the block being written past
-// what its header says, as a kill would. Async-signal-safe; for a program that ends right
-// after it.
+// Removes every registered file, and truncates every registered output to the end its
+// header describes, which gives back its reservation (an output whose block does not end
+// within a moment keeps it, as after a kill). Async-signal-safe; for a program that ends
+// right after it.
 void RemoveAll();
 
 }  // namespace temporary_files

@@ -84,9 +84,12 @@ TEST_F(TemporaryFiles, RemoveAllGivesBackAReservationPastTheEnd) {
     ASSERT_GE(Allocated(path), 8 << 20);
     const int slot = temporary_files::RegisterReservation(fd, 4);
     ASSERT_GE(slot, 0);
-    ASSERT_EQ(::write(fd, "size", 4), 4);  // past the end given: a block being written
-    temporary_files::ReservationWritesUpTo(slot, 8);
+    ASSERT_TRUE(temporary_files::BeginReservedWrite(slot));
+    ASSERT_EQ(::write(fd, "size", 4), 4);
+    temporary_files::EndReservedWrite(slot, 8);
+    ASSERT_EQ(::write(fd, "more", 4), 4);  // past what the header describes: cut
     temporary_files::RemoveAll();
+    EXPECT_FALSE(temporary_files::BeginReservedWrite(slot)) << "a block written after the cut";
     EXPECT_LT(Allocated(path), 1 << 20);
     std::string kept;
     std::getline(std::ifstream(path), kept);
