@@ -117,6 +117,7 @@ StepResult OutputFile::CreateNamedTemporary() {
 
 StepResult OutputFile::Place(const std::optional<FileId>& agreed,
                              const std::optional<FileId>& input) {
+    if (temporary_files::EndingAtOnce()) return {Outcome::OutputNotOpened, EINTR};
     return agreed ? LockAgreed(*agreed, input) : PlaceNew();
 }
 
@@ -153,6 +154,7 @@ StepResult OutputFile::PlaceNew() {
 
 // Links the unnamed file to `name`; OutputAppeared when a file has that name.
 StepResult OutputFile::LinkUnnamedTo(const std::string& name) const {
+    if (temporary_files::EndingAtOnce()) return {Outcome::OutputNotOpened, EINTR};
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
     if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};

@@ -44,6 +44,9 @@ Reservation reservations[kSlots];
 // handler that runs on the writing thread itself waits in vain.
 constexpr int kWaitSteps = 100;
 
+std::atomic<bool> endingAtOnce{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+
 }  // namespace
 
 int Register(const std::string& path) {
@@ -103,12 +106,12 @@ void ForgetReservation(int slot) {
     if (slot >= 0 && slot < kSlots) reservations[slot].fd.store(-1);
 }
 
+bool EndingAtOnce() { return endingAtOnce.load(); }
+
 void RemoveAll() {
-    for (Slot& slot : slots) {
-        int expected = kReady;
-        if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
-            ::unlink(slot.path);
-    }
+    // While the blocks in progress end, other jobs go on: none may give a new file its
+    // name meanwhile, and the temporaries made meanwhile are removed after the wait.
+    endingAtOnce.store(true);
     // Truncating frees the blocks reserved past the new end.
     const timespec step{0, 1000000};
     for (Reservation& reserved : reservations) {
@@ -123,6 +126,12 @@ void RemoveAll() {
             ::nanosleep(&step, nullptr);
         }
     }
+    for (Slot& slot : slots) {
+        int expected = kReady;
+        if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
+            ::unlink(slot.path);
+    }
+    endingAtOnce.store(false);
 }
 
 }  // namespace temporary_files
