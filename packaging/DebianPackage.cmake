@@ -54,6 +54,11 @@ needs no display and no Qt, for headless machines and scripts.")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME s32conv)
 set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
+# Every caption of the window is Japanese, and neither Qt nor Debian's desktops bring a face
+# with those glyphs: without one they are boxes. The first is the window's first choice of
+# face (src/vcl/qt/QtFonts.cpp) and among the smallest; the others cover the same glyphs.
+# scripts/check-packages.sh knows this list.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
 set(CPACK_COMPONENT_WINDOW_DESCRIPTION
     "converts 16/24-bit stereo WAV files to 32-bit WAV, in a window
 s32conv turns stereo PCM WAV files of packed 24-bit (S24_3LE) or 16-bit

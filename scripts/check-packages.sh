@@ -2,8 +2,9 @@
 # Builds the Debian packages of one architecture with scripts/package.sh and checks them as
 # a board would take them, without installing them:
 #  1. the control fields: Package, Version, Architecture, Section, and Depends naming only
-#     packages of that architecture that this machine has in a version that satisfies them
-#     (never a cross toolchain's -cross package), libc6 and libstdc++6 among them;
+#     packages of that architecture (or of all) that this machine has in a version that
+#     satisfies them (never a cross toolchain's -cross package), libc6 and libstdc++6 among
+#     them, and for the window a font with Japanese glyphs;
 #  2. each program's ELF class, machine, float ABI and dynamic loader, and every library it
 #     needs found by that loader (run under qemu-user for another architecture);
 #  3. lintian: no error and no warning (overrides only with their reasons, shown);
@@ -12,7 +13,8 @@
 #     set of conversions (every --ch34 word, silent channels, a length limit, a pipe, the
 #     header only) whose output files, logs and exit codes are byte for byte those of
 #     the amd64 package's s32conv-cli (built first with scripts/package.sh amd64).
-# Installs what is missing with apt-get (see scripts/package.sh), lintian and qemu-user.
+# Installs what is missing with apt-get (see scripts/package.sh), lintian, qemu-user and the
+# window's font.
 # Usage: scripts/check-packages.sh [--no-window] amd64|arm64|armhf
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +50,8 @@ host=$(dpkg --print-architecture 2>/dev/null || echo none)
 [ "$arch" = "$host" ] && qemu=""
 tools=(lintian binutils perl)
 [ -z "$qemu" ] || tools+=(qemu-user)
+# The window package's font must be one this machine has, as every dependency's.
+[ ${#window_arg[@]} -gt 0 ] || tools+=(fonts-ipafont-gothic)
 [ "$host" = amd64 ] || [ "$arch" = amd64 ] || fail "the amd64 reference needs an amd64 machine"
 
 step "scripts/package.sh ${window_arg[*]:+${window_arg[*]} }$arch"
@@ -83,8 +87,11 @@ check_dependency() {
       continue
     fi
     local installed
-    installed=$(dpkg-query -W -f='${Architecture} ${Version}' "$name:$arch" 2>/dev/null) || continue
-    [ "${installed%% *}" = "$arch" ] || fail "$package: $name is $installed here, not of $arch"
+    # A package of every architecture ("all", a font say) is known by its bare name only.
+    installed=$(dpkg-query -W -f='${Architecture} ${Version}' "$name:$arch" 2>/dev/null) ||
+      installed=$(dpkg-query -W -f='${Architecture} ${Version}' "$name" 2>/dev/null) || continue
+    [ "${installed%% *}" = "$arch" ] || [ "${installed%% *}" = all ] ||
+      fail "$package: $name is $installed here, not of $arch"
     if [ -n "$relation" ]; then
       dpkg --compare-versions "${installed#* }" "${relation%% *}" "${relation#* }" ||
         fail "$package: $name ${installed#* } does not satisfy $alternative"
@@ -139,6 +146,22 @@ for package in "${packages[@]}"; do
   else
     [[ $names == *" libqt6widgets6 "* && $names == *" s32conv-cli "* ]] ||
       fail "s32conv does not depend on s32conv-cli and libqt6widgets6: $depends"
+    # The window's captions are Japanese: one entry is a choice among faces that have the
+    # glyphs (each of them is one), or they show as boxes.
+    font_entry=""
+    for entry in "${entries[@]}"; do
+      [[ $entry == *fonts-* ]] && font_entry=${entry# }
+    done
+    [ -n "$font_entry" ] || fail "s32conv depends on no font with Japanese glyphs: $depends"
+    IFS='|' read -ra faces <<<"$font_entry"
+    for face in "${faces[@]}"; do
+      face=$(sed 's/^ *//; s/[ (].*//' <<<"$face")
+      case $face in
+        fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic) ;;
+        *) fail "s32conv's font entry '$font_entry' offers $face, which has no Japanese glyphs" ;;
+      esac
+    done
+    echo "  a Japanese face: $font_entry"
   fi
 
   root=$work/$package

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs the named Debian packages that are not installed yet, with apt-get (as root, or
-# through sudo). Usage: scripts/install-packages.sh PACKAGE...
+# through sudo). Usage: scripts/install-packages.sh [--no-install-recommends] PACKAGE...
+#   --no-install-recommends  what the packages depend on only, not what they recommend
 # Waits for the package lock when another install (a second setup, say) holds it.
 set -euo pipefail
+
+apt_options=()
+if [ "${1:-}" = --no-install-recommends ]; then
+  apt_options+=("$1")
+  shift
+fi
 
 # A name without ":ARCH" is this machine's package (or an "all" one): once dpkg knows other
 # architectures, the same name may be installed for another one only.
@@ -25,4 +32,4 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq </dev/null
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" </dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${apt_options[@]}" "${missing[@]}" </dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the headless configuration for ARM with Debian's cross compiler, GoogleTest
 # included (from Debian's sources, with the same compiler), and runs the conversion, form
-# and CLI tests under qemu-user. sox and ffmpeg, which the CLI tests call, are the host's.
+# and CLI tests under qemu-user. sox, ffmpeg, aplay and sndfile-metadata-set, which the CLI
+# tests call, are the host's.
 # Usage: scripts/test-cross.sh aarch64|armhf [CMAKE_ARG...]
 #   aarch64  64-bit ARM (arm64)          armhf  32-bit ARM, hard float
 # Builds into ./build-cross-<target>; the CMake arguments go to the configure step.
@@ -17,7 +18,8 @@ esac
 shift
 build=build-cross-$target
 
-scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg
+scripts/install-packages.sh cmake make "g++-$triple" "$qemu" googletest sox ffmpeg flac \
+    alsa-utils sndfile-programs
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW=OFF \

@@ -7,14 +7,18 @@
 #  4. `apt-get install` of both packages, s32conv-cli run from PATH (--version, one conversion),
 #     the menu entry and icons where desktops look, then `apt-get remove` and nothing left.
 # Step 4 installs and then removes the packages s32conv-cli and s32conv on this machine.
-# Needs a configured build folder (scripts/setup.sh makes ./build) and root or sudo.
+# Needs a configured build folder with its tests (scripts/test.sh makes ./build) and root
+# or sudo.
 # Runs without a terminal and without standard input.
 #
 # Usage: scripts/test-package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
-[[ -f $build/CMakeCache.txt ]] || { echo "no configured build in $build (run scripts/setup.sh)" >&2; exit 1; }
+[[ -f $build/CMakeCache.txt ]] || { echo "no configured build in $build (run scripts/test.sh)" >&2; exit 1; }
+# The data-file checks are tests of that build: one without them (scripts/setup.sh's) checks nothing.
+grep -qx 'BUILD_TESTING:BOOL=ON' "$build/CMakeCache.txt" ||
+    { echo "$build is configured without its tests (run scripts/test.sh)" >&2; exit 1; }
 
 fail() {
     echo "FAIL: $*" >&2

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The README's test command, as a user runs it on a fresh clone; gcc must not warn.
+# scripts/test.sh prints the warnings, the failures and a summary; its whole log is checked.
 set -euo pipefail
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-scripts/test.sh 2>&1 | tee "$log"
-if grep -n ': warning: ' "$log"; then
-  echo "gcc warned while building (lines above)" >&2
+scripts/test.sh
+if grep -n ': warning: ' build/test.log; then
+  echo "gcc warned while building (lines above, from build/test.log)" >&2
   exit 1
 fi

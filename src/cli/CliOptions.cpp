@@ -13,7 +13,7 @@
 namespace {
 
 // getopt_long's values for the options without a short form.
-enum : int { kCh34 = 256, kZeroCh12, kNoRf64, kSync };
+enum : int { kCh34 = 256, kZeroCh12, kNoRf64, kLong, kKeepTags, kSync };
 constexpr int kMaxJobs = 1024;
 
 const option kLongOptions[] = {
@@ -26,6 +26,8 @@ const option kLongOptions[] = {
     {"ch34", required_argument, nullptr, kCh34},
     {"zero-ch12", no_argument, nullptr, kZeroCh12},
     {"no-rf64", no_argument, nullptr, kNoRf64},
+    {"long", required_argument, nullptr, kLong},
+    {"keep-tags", no_argument, nullptr, kKeepTags},
     {"sync", no_argument, nullptr, kSync},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -100,6 +102,14 @@ std::optional<std::string> LimitText(const std::string& text) {
         return std::nullopt;  // not a number, or past what a 32-bit float holds
     }
     return normal;
+}
+
+// The words of --long and what each makes of an output past 4 GiB.
+std::optional<PastRiff> LongOutputs(std::string_view word) {
+    if (word == "rf64") return PastRiff::Rf64;
+    if (word == "open") return PastRiff::Open;
+    if (word == "refuse") return PastRiff::Refuse;
+    return std::nullopt;
 }
 
 std::optional<int> JobCount(const std::string& text) {
@@ -201,7 +211,17 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
             options.zeroCh12 = true;
             break;
         case kNoRf64:
-            options.noRf64 = true;
+            options.longOutputs = PastRiff::Refuse;
+            break;
+        case kLong:
+            if (const auto choice = LongOutputs(optarg)) {
+                options.longOutputs = *choice;
+                break;
+            }
+            error = std::string("--long takes rf64, open or refuse, not '") + optarg + "'";
+            return std::nullopt;
+        case kKeepTags:
+            options.keepTags = true;
             break;
         case kSync:
             options.sync = true;

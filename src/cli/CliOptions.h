@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "run/RunPlan.h"
+
 struct CliOptions {
     enum class Mode { Convert, Inspect, Help, Version };
     Mode mode = Mode::Convert;
@@ -18,9 +20,11 @@ struct CliOptions {
     bool fourChannel = false;  // -4
     int ch34Item = -1;         // --ch34: the item picked, -1 for none
     bool zeroCh12 = false;     // --zero-ch12
-    bool noRf64 = false;       // --no-rf64: refuse outputs past 4 GiB
-    bool sync = false;         // --sync: every output on the device before it counts
-    int jobs = 1;              // -j
+    // --long: what an output past 4 GiB becomes; --no-rf64 is --long=refuse
+    PastRiff longOutputs = PastRiff::Rf64;
+    bool keepTags = false;  // --keep-tags
+    bool sync = false;      // --sync: every output on the device before it counts
+    int jobs = 1;           // -j
 
     // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that
     // gets its header once, whatever it leads to.

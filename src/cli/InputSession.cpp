@@ -46,7 +46,8 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     form_->stopRequest = cli_signals::StopRequest();
     // Jobs that run at once use the other CPUs already: none reads ahead on a second thread.
     form_->readAhead = !(options.jobs > 1 && options.inputs.size() > 1);
-    form_->allowRf64 = !options.noRf64;
+    form_->longOutputs = options.longOutputs;
+    form_->keepTags = options.keepTags;
     form_->syncOutputs = options.sync;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
@@ -86,6 +87,8 @@ InputResult InputSession::TakeSteps() {
         output_ = "standard output";  // binary on a screen helps no one: nothing is read
         return Refuse({Outcome::OutputIsTerminal});
     }
+    // A person would have to type the WAV bytes: nothing is read, nothing is written.
+    if (InputIsStream() && ::isatty(0)) return Refuse({Outcome::InputIsTerminal});
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
     // name, and stays as it is when the run fails before.
     form_->replaceWhenNamed = true;
@@ -267,11 +270,29 @@ void InputSession::Warn() {
     if (run.inputEndedEarly && run.claimedBytes >= 0)
         console_.Say(InputName() + ": warning: the input ended before its data chunk did; " +
                      converted);
-    // A header on a pipe cannot be corrected afterwards.
-    if (options_.OutputToStdout() && run.framesWritten != PlannedFrames())
+    // A header on a pipe cannot be corrected afterwards; one that says "to the end" needs
+    // no correction.
+    if (options_.OutputToStdout() && !run.sizesToTheEnd && run.framesWritten != PlannedFrames())
         console_.Say("standard output: warning: the header promises " +
                      Seconds(InputSeconds(run.plannedBytes)) + " seconds, " + converted +
                      ": the input's true length differs from what its header promised");
+    WarnOfTags();
+}
+
+void InputSession::WarnOfTags() {
+    const CopiedTags& tags = form_->lastTags;
+    for (const wav::TagChunk& chunk : tags.tooLarge)
+        console_.Say(InputName() + ": warning: the " + chunk.id + " chunk of " +
+                     std::to_string(chunk.payloadBytes) +
+                     " bytes is larger than 16 MiB: it is left out");
+    for (const wav::TagChunk& chunk : tags.unreadable)
+        console_.Say(InputName() + ": warning: the " + chunk.id +
+                     " chunk could not be read: it is left out");
+    if (form_->lastTagsLeftOut)
+        console_.Say(output_ + ": warning: the tags are left out: " +
+                     (form_->lastRun.sizesToTheEnd || !options_.OutputToStdout()
+                          ? "its header cannot count them after the samples"
+                          : "the samples did not come to what its header promised"));
 }
 
 void InputSession::ShowProgress(int percent) {
@@ -301,16 +322,23 @@ InputResult InputSession::Interrupted() {
     const int signal = cli_signals::Received();
     std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
                        " seconds were converted; ";
-    if (options_.OutputToStdout())
-        line += "its header promised " + Seconds(InputSeconds(run.plannedBytes));
-    else
+    if (!options_.OutputToStdout())
         line += run.existingKept ? kExistingFileKept : "the output is a valid WAV file of them";
+    else if (run.sizesToTheEnd)
+        line += "its header says the samples go on to its end";
+    else
+        line += "its header promised " + Seconds(InputSeconds(run.plannedBytes));
     console_.Say(line);
     return {Verdict::Failed, signal != 0 ? signal : SIGINT};
 }
 
 InputResult InputSession::Refuse(const StepResult& step) {
     console_.Say(Reason(step, InputName(), output_));
+    // A file can be looked at again for what it is; what a stream held is gone.
+    if (!InputIsStream()) {
+        const std::string next = NextStep(step, options_, input_, form_->Format());
+        if (!next.empty()) console_.Say(next);
+    }
     return {RowOf(step.outcome).verdict};
 }
 

@@ -48,6 +48,8 @@ private:
     bool PressConversion();
     // The warnings about a run that converted less than the input's header promised.
     void Warn();
+    // The tag chunks --keep-tags left out, and why.
+    void WarnOfTags();
     // The progress line for the form's bar at `percent`.
     void ShowProgress(int percent);
     double InputSeconds(int64_t bytes) const;

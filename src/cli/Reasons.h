@@ -1,10 +1,20 @@
 // What s32conv-cli says on stderr when a step did not succeed: the file the step concerns,
-// what went wrong (the outcome's row says both), and the system's reason where it gave one.
+// what went wrong (the outcome's row says both), and the system's reason where it gave one;
+// for an input refused for what it holds, the line after it says what to do next.
 #pragma once
 
 #include <string>
 
+#include "CliOptions.h"
+#include "run/InputFormat.h"
 #include "run/Outcome.h"
 
 // "FILE: what went wrong[: strerror]" for `result`, naming `input` or `output`.
 std::string Reason(const StepResult& result, const std::string& input, const std::string& output);
+
+// "INPUT: what it is: what to do", or "" when there is nothing more to say: for a file of
+// another format (FLAC, Ogg, MP3, AIFF), the pipe from its decoder into this tool with the
+// same options; for float or 32-bit samples, what they are. `format` is what the header
+// reader found of the file named `input` (a file, not standard input).
+std::string NextStep(const StepResult& result, const CliOptions& options, const std::string& input,
+                     const SampleFormat& format);

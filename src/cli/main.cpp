@@ -9,12 +9,13 @@
 #include "Batch.h"
 #include "CliOptions.h"
 #include "Console.h"
+#include "OutputFolder.h"
 #include "Signals.h"
 #include "run/Outcome.h"
 
 namespace {
 
-constexpr int kDone = 0, kUsageError = 2;
+constexpr int kDone = 0, kRefused = 1, kUsageError = 2;
 
 // The build passes the project's version and the copyright line of LICENSE; the man pages
 // end with the same notice.
@@ -52,6 +53,15 @@ int main(int argc, char** argv) {
         console.Put(1, std::string(kVersionText) + kStartupWarningCaption + ": " +
                            kStartupWarningText + "\n" + kNoWarrantyText);
         return kDone;
+    }
+    // The folder of -d is there before the first output, or the run does not start.
+    if (options->outputDir) {
+        if (const std::optional<FolderProblem> problem = MakeOutputFolder(*options->outputDir)) {
+            console.Say(problem->message);
+            if (!problem->usageError) return kRefused;
+            console.Put(2, "Try 's32conv-cli --help'.\n");
+            return kUsageError;
+        }
     }
     return RunInputs(*options);
 }

@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/Outcome.h"
 #include "run/RunBlocks.h"
 #include "run/RunPlan.h"
+#include "run/TagCopy.h"
 #include "vcl/Forms.h"
 
 using vcl::TButton;
@@ -104,9 +106,16 @@ public:
     // Whether a conversion may read the next block on a second thread while it writes: off
     // for a job that runs beside others, which use the other CPUs already.
     bool readAhead = true;
-    // When false, a conversion whose output would pass what the 32-bit sizes of RIFF can
-    // describe is refused (for players that read RIFF only) instead of written as RF64.
-    bool allowRf64 = true;
+    // What a conversion does with an output that would pass what the 32-bit sizes of RIFF
+    // can describe: RF64 (the default), RIFF that says "to the end", or a refusal (for
+    // players that read RIFF only).
+    PastRiff longOutputs = PastRiff::Rf64;
+    // When set, a conversion copies the input's tag chunks after the output's samples.
+    bool keepTags = false;
+    // What the last conversion did with them: what it copied and left out, and whether the
+    // output's header could not count them (so that they are left out too).
+    CopiedTags lastTags;
+    bool lastTagsLeftOut = false;
     // When it points at a non-zero value, a conversion ends after the block in progress.
     // Atomic: a signal handler on another thread sets it.
     const std::atomic<int>* stopRequest = nullptr;
@@ -129,16 +138,17 @@ public:
     // they stand; throws like (3) for a limit that is not a number) and `output` naming
     // the input. Logs nothing.
     StepResult Preflight(bool fourChannel, const std::string& output);
+    // What the last header read found of the samples (the command line's hints read it).
+    SampleFormat Format() const;
 
 private:
     void ResetStreamFields();
     void CloseInput();
     // What the last header read found, as a run plans with it.
     StreamFacts Facts() const;
-    SampleFormat Format() const;
     // ReadLengthLimit's frame count, without logging; -1 when the limit is off.
     int64_t LimitFrames(float& seconds) const;
-    PastRiff PastRiffChoice() const { return allowRf64 ? PastRiff::Rf64 : PastRiff::Refuse; }
+    OutputSink Sink() const { return SinkOf(outputStreamFd); }
     StepResult RunConversion(const ConversionKind& kind);
     // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
     StepResult OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
@@ -152,6 +162,8 @@ private:
 
     // The input of the header read and the run: the opened file, or inputStream.
     std::shared_ptr<wav::ByteSource> inputSource_;
+    // The tag chunks the last header read found, when keepTags is set.
+    std::vector<wav::TagChunk> tagChunks_;
 };
 
 extern TForm1* Form1;

@@ -45,7 +45,7 @@ StepResult TForm1::Preflight(bool fourChannel, const std::string& output) {
     }
     RunPlan plan;
     if (const StepResult refused =
-            PlanRun(kind, Facts(), available, frameLimit, plan, PastRiffChoice());
+            PlanRun(kind, Facts(), available, frameLimit, plan, longOutputs, Sink());
         !refused.Ok())
         return refused;
     if (outputStreamFd >= 0 || inputStream) return {};
@@ -78,10 +78,12 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     const int64_t available = BytesAfter(inFd, sampleDataStart);
     if (available < 0) return end({Outcome::ReadFailed, errno});
     if (const StepResult refused =
-            PlanRun(kind, Facts(), available, limitFrames64, plan, PastRiffChoice());
+            PlanRun(kind, Facts(), available, limitFrames64, plan, longOutputs, Sink());
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
+    lastTags = keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
+    lastTagsLeftOut = false;
 
     std::unique_ptr<OutputTarget> output;
     if (const StepResult opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
@@ -96,6 +98,7 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
     hooks.stats = &lastRun;
     hooks.readAhead = readAhead && !inputStream;
     const StepResult ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    lastTagsLeftOut = output->ClosingChunksLeftOut();
     lastRun.existingKept = output->KeptExistingFile();
     output.reset();  // drops a replacement that did not take the name
     return end(ended);
@@ -103,17 +106,21 @@ StepResult TForm1::RunConversion(const ConversionKind& kind) {
 
 StepResult TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
     if (outputStreamFd >= 0) {
-        // A pipe cannot be rewritten: the header states what the run plans to write.
+        // A pipe cannot be rewritten: the header states what the run plans to write, or
+        // says "to the end" where the layout does.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
         auto stream = std::make_unique<OutputStream>(outputStreamFd, stopRequest);
+        stream->SetClosingChunks(lastTags.bytes);
         const StepResult begun = stream->Begin(*plan.layout, plan.format, planned,
                                                planned / (4 * plan.format.outChannels));
+        lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, 0);
         if (!begun.Ok()) return begun;
         output = std::move(stream);
         return {};
     }
     auto file = std::make_unique<OutputFile>();
     if (const StepResult created = CreateOutput(*file, plan); !created.Ok()) return created;
+    file->SetClosingChunks(lastTags.bytes);
     output = std::move(file);
     return {};
 }

@@ -6,7 +6,9 @@
 
 #include "form/Main1.h"
 #include "run/FileIo.h"
+#include "run/RunPlan.h"
 #include "wav/HeaderReader.h"
+#include "wav/TagChunks.h"
 
 void TForm1::ResetStreamFields() {
     freq = 0;
@@ -20,6 +22,7 @@ void TForm1::ResetStreamFields() {
     sampleDataStart = 0;
     ds64DataSize.reset();
     subFormat.reset();
+    tagChunks_.clear();
 }
 
 StepResult TForm1::ReadWavHeader(int keepOpen) {
@@ -51,6 +54,10 @@ StepResult TForm1::ReadWavHeader(int keepOpen) {
     sampleDataStart = header.sampleStart;
     ds64DataSize = header.ds64DataSize;
     subFormat = header.subFormat;
+    // A stream's bytes after its samples cannot be read back: only its tags before them.
+    if (keepTags && keepOpen == 1)
+        tagChunks_ = wav::FindTagChunks(*inputSource_, header,
+                                        inFd >= 0 ? BytesAfter(inFd, header.sampleStart) : -1);
 
     if (!header.fmtFound) {
         CloseInput();  // whatever keepOpen says

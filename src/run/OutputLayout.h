@@ -1,7 +1,9 @@
 // How an output file's header is laid out: its bytes for an amount of samples, and which of
 // them change as the samples grow, so that one write after every block keeps the header
-// true. One layout per container: the 46-byte RIFF header, and RF64 for the outputs that
-// its 32-bit sizes cannot describe.
+// true. One layout per container: the 46-byte RIFF header, RF64 for the outputs that its
+// 32-bit sizes cannot describe, RIFF that says "to the end" past them (for readers of RIFF
+// only), and RIFF with room for ds64 that turns into RF64 when it must (for an output whose
+// length is not known at its start).
 #pragma once
 
 #include <array>
@@ -34,8 +36,13 @@ public:
     // Writes the whole header for `dataBytes` of samples in `frames` frames.
     virtual void WriteHeader(uint8_t* header, const OutputFormat& format, uint64_t dataBytes,
                              uint64_t frames) const = 0;
-    // Sets only the size fields of a header that WriteHeader wrote.
-    virtual void SetSizes(uint8_t* header, uint64_t dataBytes, uint64_t frames) const = 0;
+    // Sets only the size fields of a header that WriteHeader wrote; `chunkBytes` are the
+    // bytes of the chunks that follow the data chunk, which the RIFF size counts too.
+    virtual void SetSizes(uint8_t* header, uint64_t dataBytes, uint64_t frames,
+                          uint64_t chunkBytes) const = 0;
+    // Whether the sizes state these amounts exactly; false where they say "to the end",
+    // which leaves no room for chunks after the samples.
+    virtual bool StatesSizes(uint64_t dataBytes, uint64_t chunkBytes) const = 0;
 };
 
 // RIFF/WAVE: "RIFF", its 32-bit size, "WAVE", an 18-byte PCM fmt chunk, "data" and its
@@ -61,6 +68,23 @@ constexpr size_t kRf64HeaderBytes = 82;
 constexpr size_t kRf64SizesOffset = 20;
 // What the 64-bit RIFF size counts besides the samples: the header after its first 8 bytes.
 constexpr uint64_t kRf64SizeOverhead = kRf64HeaderBytes - 8;
+
+// RIFF's 46 bytes for readers that know RIFF only: the exact sizes while they fit, and
+// 0xFFFFFFFF in both once the output passes them, which says "the samples go on to the end
+// of the file or stream" (what writers of a stream of unknown length put there).
+const OutputLayout& OpenRiffLayout();
+
+constexpr uint32_t kSizeToTheEnd = 0xFFFFFFFFu;
+
+// For an output whose length is not known when it starts: RIFF whose 28-byte "JUNK" chunk
+// after "WAVE" keeps the room of ds64, then the fmt chunk, "data" and its size; 82 bytes,
+// every byte of them in the size fields. Once the RIFF size no longer fits, the same
+// header write turns it into Rf64Layout's header: "RF64", the JUNK chunk become ds64,
+// the 32-bit sizes 0xFFFFFFFF.
+const OutputLayout& GrowingLayout();
+
+// What the RIFF size of the JUNK form counts besides the samples.
+constexpr uint64_t kGrowingSizeOverhead = kRf64HeaderBytes - 8;
 
 // The RIFF header for `dataBytes` bytes of 32-bit samples (dataBytes <= kMaxRiffDataBytes).
 std::vector<uint8_t> OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes);

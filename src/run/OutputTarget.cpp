@@ -202,7 +202,11 @@ StepResult OutputFile::Append(const uint8_t* bytes, size_t count) {
 }
 
 StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
-    layout_->SetSizes(header_.data(), dataBytes, frames);
+    return WriteSizes(dataBytes, frames, 0);
+}
+
+StepResult OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes) {
+    layout_->SetSizes(header_.data(), dataBytes, frames, chunkBytes);
     // Every size field in one write, so that they never disagree.
     const OutputLayout::Span sizes = layout_->SizeFields();
     const ssize_t put =
@@ -210,8 +214,10 @@ StepResult OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
     if (put != static_cast<ssize_t>(sizes.count))
         return {Outcome::SeekFailed, put < 0 ? errno : EIO};
     dataBytes_ = dataBytes;
-    temporary_files::EndReservedWrite(reservationSlot_,
-                                      static_cast<int64_t>(layout_->HeaderBytes() + dataBytes));
+    frames_ = frames;
+    chunkBytes_ = chunkBytes;
+    temporary_files::EndReservedWrite(
+        reservationSlot_, static_cast<int64_t>(layout_->HeaderBytes() + dataBytes + chunkBytes));
     return {};
 }
 
@@ -244,7 +250,7 @@ void OutputFile::ReserveAhead() {
 // Truncating to the size the file has frees the blocks reserved past its end.
 void OutputFile::GiveBackReservation() {
     if (reservedEnd_ == 0) return;
-    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_));
+    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_ + chunkBytes_));
     reservedEnd_ = 0;
     reserving_ = false;
 }
@@ -258,9 +264,34 @@ void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
         temporary_files::EndReservedWrite(reservationSlot_, static_cast<int64_t>(end));
 }
 
+StepResult OutputFile::AppendClosingChunks() {
+    if (closingChunks_.empty()) return {};
+    closingChunksLeftOut_ = true;
+    if (!layout_->StatesSizes(dataBytes_, closingChunks_.size())) return {};
+    const uint64_t dataBytes = dataBytes_, frames = frames_;
+    // The file stands at the end of its samples; the header counts the chunks only once
+    // they are all in the file.
+    if (!temporary_files::BeginReservedWrite(reservationSlot_))
+        return {Outcome::WriteFailed, EINTR};  // the program is ending at once
+    StepResult added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
+                           ? WriteSizes(dataBytes, frames, closingChunks_.size())
+                           : StepResult{Outcome::WriteFailed, errno};
+    if (!added.Ok()) {
+        Restore(dataBytes, frames);
+        return added;
+    }
+    closingChunksLeftOut_ = false;
+    return {};
+}
+
 StepResult OutputFile::Finish() {
+    const StepResult added = AppendClosingChunks();
     GiveBackReservation();
-    if (replacing_) return TakeAgreedPlace();
+    if (replacing_) {
+        // A replacement whose last write failed is dropped: the existing file stays.
+        if (!added.Ok()) return added;
+        return TakeAgreedPlace();
+    }
     if (flush_) {
         if (const int error = FlushData(fd_)) return {Outcome::WriteFailed, error};
     }
@@ -271,7 +302,7 @@ StepResult OutputFile::Finish() {
     if (flush_) {
         if (const int error = FlushFolderOf(name_)) return {Outcome::WriteFailed, error};
     }
-    return {};
+    return added;
 }
 
 StepResult OutputFile::FinishStopped() {
@@ -375,9 +406,24 @@ StepResult OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
 
 StepResult OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
                                uint64_t plannedDataBytes, uint64_t plannedFrames) {
+    plannedDataBytes_ = plannedDataBytes;
+    if (!closingChunks_.empty() && !layout.StatesSizes(plannedDataBytes, closingChunks_.size())) {
+        closingChunks_.clear();
+        closingChunksLeftOut_ = true;
+    }
     OutputLayout::HeaderBuffer header{};
     layout.WriteHeader(header.data(), format, plannedDataBytes, plannedFrames);
+    layout.SetSizes(header.data(), plannedDataBytes, plannedFrames, closingChunks_.size());
     return Append(header.data(), layout.HeaderBytes());
+}
+
+StepResult OutputStream::Finish() {
+    if (closingChunks_.empty()) return {};
+    if (dataBytes_ != plannedDataBytes_) {
+        closingChunksLeftOut_ = true;
+        return {};
+    }
+    return Append(closingChunks_.data(), closingChunks_.size());
 }
 
 StepResult OutputStream::Append(const uint8_t* bytes, size_t count) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/Outcome.h"
 #include "run/OutputLayout.h"
@@ -34,6 +35,18 @@ public:
     // True when the run ended without its output taking the place of the existing file it
     // was to replace: that file is as it was.
     virtual bool KeptExistingFile() const { return false; }
+
+    // Whole chunks (tags) that Finish appends after the samples of the last block written,
+    // where the header can count them: the RIFF size then counts them in the same header
+    // write. A run that ends before that (a kill, a failure) leaves the samples alone.
+    void SetClosingChunks(std::vector<uint8_t> chunks) { closingChunks_ = std::move(chunks); }
+    // Whether Finish left the closing chunks out: the header says "to the end" or its
+    // sizes cannot count them, or writing them failed (the samples alone are kept then).
+    bool ClosingChunksLeftOut() const { return closingChunksLeftOut_; }
+
+protected:
+    std::vector<uint8_t> closingChunks_;
+    bool closingChunksLeftOut_ = false;
 };
 
 // A regular file in the output's folder. A new output is written unnamed (O_TMPFILE) until
@@ -79,6 +92,10 @@ public:
     bool KeptExistingFile() const override { return replacing_ && !replaced_; }
 
 private:
+    // Writes the size fields for these amounts, all in one write.
+    StepResult WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes);
+    // Appends the closing chunks after the samples the header describes, and counts them.
+    StepResult AppendClosingChunks();
     template <typename Make>
     StepResult TakeTemporaryName(Outcome failure, Make make);
     StepResult CreateNamedTemporary();
@@ -109,7 +126,9 @@ private:
     std::optional<FileId> input_;
     int agreedFd_ = -1;
     const OutputLayout* layout_ = &RiffLayout();
-    uint64_t dataBytes_ = 0;  // what the header describes
+    uint64_t dataBytes_ = 0;   // what the header describes
+    uint64_t frames_ = 0;      // ... in frames
+    uint64_t chunkBytes_ = 0;  // ... and of the chunks after the samples
     // The reservation: up to plannedEnd_, done up to reservedEnd_, trimmed by a program
     // ending at once through reservationSlot_.
     uint64_t writtenEnd_ = 0;
@@ -120,21 +139,30 @@ private:
     OutputLayout::HeaderBuffer header_{};
 };
 
-// A descriptor that cannot seek (a pipe): the header is written once with the sizes the
-// run plans to write.
+// A descriptor written once from its start (a pipe): the header is written first with the
+// sizes the run plans to write, or "to the end" where the layout says so.
 class OutputStream : public OutputTarget {
 public:
     // `stop`, when given, ends a write that a signal interrupts once it is set.
     explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr) : fd_(fd), stop_(stop) {}
-    // Writes the header of `layout` for the samples the run plans to write.
+    // Writes the header of `layout` for the samples the run plans to write, and for the
+    // closing chunks set before, when the header can count them (they are left out when
+    // it says "to the end").
     StepResult Begin(const OutputLayout& layout, const OutputFormat& format,
                      uint64_t plannedDataBytes, uint64_t plannedFrames);
     StepResult Append(const uint8_t* bytes, size_t count) override;
-    StepResult SetDataBytes(uint64_t, uint64_t) override { return {}; }
+    StepResult SetDataBytes(uint64_t dataBytes, uint64_t) override {
+        dataBytes_ = dataBytes;
+        return {};
+    }
     void Restore(uint64_t, uint64_t) override {}
-    StepResult Finish() override { return {}; }
+    // Appends the closing chunks the header counted when the samples came to what it says:
+    // after fewer, a reader would take the chunks for samples.
+    StepResult Finish() override;
 
 private:
     int fd_;
     const std::atomic<int>* stop_;
+    uint64_t plannedDataBytes_ = 0;
+    uint64_t dataBytes_ = 0;
 };

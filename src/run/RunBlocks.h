@@ -30,6 +30,8 @@ struct ConversionStats {
     bool inputEndedEarly = false;  // the input ended before plannedBytes were read
     // The run ended before its output replaced the existing file, which is as it was.
     bool existingKept = false;
+    // A stream's header says "to the end" instead of sizes: it promised no length.
+    bool sizesToTheEnd = false;
     double SecondsWritten() const {
         return freq > 0 ? static_cast<double>(framesWritten) / freq : 0;
     }

@@ -14,12 +14,20 @@ int64_t BytesAfter(int fd, int64_t start) {
     return std::max<int64_t>(0, info.st_size - start);
 }
 
+OutputSink SinkOf(int fd) {
+    if (fd < 0) return OutputSink::File;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? OutputSink::RegularStream
+                                                            : OutputSink::Pipe;
+}
+
 int64_t RunPlan::PlannedDataBytes() const {
+    if (bytesToConvert >= kUnknownLength) return INT64_MAX;
     return kind.OutputBytes(bytesToConvert, inSampleBytes, channel);
 }
 
 StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff) {
+                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
     const SampleFormat& in = facts.format;
     if (StepResult refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
         !refused.Ok())
@@ -58,7 +66,9 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
     const int64_t inFrameBytes = int64_t{plan.inSampleBytes} * in.channel;
     const int64_t outFrameBytes = kind.OutputBytes(inFrameBytes, plan.inSampleBytes, in.channel);
     if (plan.bytesToConvert / inFrameBytes <= maxRiff / outFrameBytes) return {};
-    if (available == kUnknownLength) {
+    const bool stream = available == kUnknownLength;
+    if (pastRiff == PastRiff::Refuse) {
+        if (!stream) return {Outcome::OutputTooLarge};
         // A stream's header is no length to plan on (a pipe's writer leaves a guess there,
         // often near 2 GiB): it is converted as far as a RIFF file can describe.
         const int64_t perBlock = kind.OutputBytes(plan.read_size0, plan.inSampleBytes, in.channel);
@@ -66,7 +76,12 @@ StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t
         plan.bytesLeft = plan.bytesToConvert;
         return {};
     }
-    if (pastRiff == PastRiff::Refuse) return {Outcome::OutputTooLarge};
-    plan.layout = &Rf64Layout();
+    // A header written once says "to the end" where its sizes cannot be known or do not
+    // fit: RF64 only for a regular file whose length is known.
+    const bool toTheEnd = sink == OutputSink::Pipe || (sink == OutputSink::RegularStream && stream);
+    if (toTheEnd || pastRiff == PastRiff::Open)
+        plan.layout = &OpenRiffLayout();
+    else
+        plan.layout = stream ? &GrowingLayout() : &Rf64Layout();
     return {};
 }

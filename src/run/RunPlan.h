@@ -30,13 +30,22 @@ int64_t BytesAfter(int fd, int64_t start);
 // What a run does with an output that the 32-bit sizes of RIFF cannot describe.
 enum class PastRiff {
     Rf64,    // writes it as RF64
+    Open,    // RIFF whose sizes say "to the end" once they no longer fit (RIFF readers only)
     Refuse,  // refuses it with OutputTooLarge, for players that read RIFF only
 };
+
+// Where the output goes: a file whose header is rewritten after every block, or a stream
+// that gets its header once, at its start: standard output sent to a regular file, or a
+// pipe (or anything else that is no regular file).
+enum class OutputSink { File, RegularStream, Pipe };
+
+// The sink of a stream on `fd`: RegularStream or Pipe; File for no stream (fd < 0).
+OutputSink SinkOf(int fd);
 
 struct RunPlan {
     ConversionKind kind = ConversionKind::SameChannels();
     OutputFormat format;
-    const OutputLayout* layout = &RiffLayout();  // RIFF, or RF64 for a file past its sizes
+    const OutputLayout* layout = &RiffLayout();  // RIFF, or another past its sizes
     int16_t channel = 0;                         // the input's channels
     int inSampleBytes = 0;
     int framesPerBlock = 0;
@@ -51,14 +60,19 @@ struct RunPlan {
     // Whether the input's length was known (a file): the output's size is then known too.
     bool lengthKnown = false;
 
-    // The output's sample bytes when the run reads bytesToConvert.
+    // The output's sample bytes when the run reads bytesToConvert; INT64_MAX for a stream
+    // that is read to its end, whatever it holds.
     int64_t PlannedDataBytes() const;
 };
 
 // Plans a run of `kind` over `facts` with `available` sample bytes after the first one
-// (kUnknownLength for a stream) and the frame limit `frameLimit`. The output is RIFF when
-// its planned size fits the 32-bit sizes; past them a file input's is RF64 (or refused, as
-// `pastRiff` says) and a stream is converted as far as RIFF can describe. Refusals:
-// NoDataChunk, BadChannelCount, UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
+// (kUnknownLength for a stream) and the frame limit `frameLimit`, into `sink`. The output
+// is RIFF when its planned size fits the 32-bit sizes. Past them (or when a stream input
+// names no length) `pastRiff` chooses: RF64 for a file input, RIFF with room for ds64 for
+// a stream input to a file; RIFF that says "to the end"; or a refusal of a file input and
+// a stream input cut where RIFF ends. A pipe never gets RF64: its header says "to the end"
+// instead. Refusals: NoDataChunk, BadChannelCount, UnsupportedWidth,
+// FourChannelNeedsStereo, OutputTooLarge.
 StepResult PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64);
+                   int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
+                   OutputSink sink = OutputSink::File);

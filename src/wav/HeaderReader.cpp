@@ -14,8 +14,10 @@ std::string Decimal(int64_t value) { return std::to_string(value); }
 constexpr size_t kSubFormatStart = 24;
 constexpr size_t kSubFormatEnd = 40;
 
-// Size fields are logged as signed 32-bit numbers: 0xFFFFFFFF shows as -1.
-std::string SizeText(uint32_t value) { return Decimal(static_cast<int32_t>(value)); }
+// A chunk's size is logged as the unsigned number it is: 0xFFFFFFFF shows as 4294967295.
+std::string SizeText(uint32_t value) { return Decimal(value); }
+// The other 32-bit fields are logged as signed numbers: 0xFFFFFFFF shows as -1.
+std::string SignedText(uint32_t value) { return Decimal(static_cast<int32_t>(value)); }
 
 // The RIFF and fmt reading of one call: sequential fixed-size reads that do not judge the
 // count delivered (what the file does not hold reads as zeros), over a cursor that the
@@ -71,8 +73,9 @@ private:
     }
 
     void ReadFmt() {
-        header_.fmtChunkSize = static_cast<int32_t>(cursor_.U32());
-        Log(Decimal(header_.fmtChunkSize));
+        const uint32_t fmtSize = cursor_.U32();
+        header_.fmtChunkSize = static_cast<int32_t>(fmtSize);
+        Log(SizeText(fmtSize));
         // fmtRecord keeps the first 20 payload bytes, and the extensible form's sub-format
         // (bytes 24 to 39) is kept when the payload holds it; the rest of a longer payload
         // is skipped so that the next chunk id is read where it stands. A negative size
@@ -97,7 +100,7 @@ private:
         header_.channels = static_cast<int16_t>(Le16(f + 2));
         Log(" channel=" + Decimal(header_.channels));
         header_.avgBytesPerSec = Le32(f + 8);
-        Log(" navg=" + SizeText(header_.avgBytesPerSec));
+        Log(" navg=" + SignedText(header_.avgBytesPerSec));
         header_.blockAlign = static_cast<int16_t>(Le16(f + 12));
         Log(" nblock=" + Decimal(header_.blockAlign));
         header_.bitsPerSample = static_cast<int16_t>(Le16(f + 14));

@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, BatchStop,
                                            StopCase{"Terminate", SIGTERM, 143, false},
                                            StopCase{"Hangup", SIGHUP, 129, false},
                                            StopCase{"Quit", SIGQUIT, 131, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // s32conv-cli as the foreground job of a terminal, as a shell with job control runs it: a
 // session leader on a pseudo-terminal starts it in a process group of its own and makes that

@@ -22,10 +22,14 @@ class Batch : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::mkdir(outDir.c_str(), 0777), 0);
-        MakeNoise({Maker::Sox, 24, 2, 96000, 20}, dir.File("long.wav"));
+        WriteFile(dir.File("long.wav"),
+                  kit::NoiseWav({.channels = 2, .rate = 96000, .bits = 24}, 20 * 96000));
         MakeNoise({Maker::Ffmpeg, 16, 2, 44100, 0.3}, dir.File("b.wav"));
-        MakeNoise({Maker::Sox, 8, 2, 8000, 0.3}, dir.File("eight.wav"));  // refused by (3b)
-        MakeNoise({Maker::Sox, 16, 1, 22050, 0.3}, dir.File("mono.wav"));
+        // Refused by (3b).
+        WriteFile(dir.File("eight.wav"),
+                  kit::NoiseWav({.channels = 2, .rate = 8000, .bits = 8}, 2400));
+        WriteFile(dir.File("mono.wav"),
+                  kit::NoiseWav({.channels = 1, .rate = 22050, .bits = 16}, 6615));
         MakeNoise({Maker::Ffmpeg, 24, 2, 96000, 0.3}, dir.File("c.wav"));
         inputs = {dir.File("long.wav"),    dir.File("b.wav"),    dir.File("eight.wav"),
                   dir.File("missing.wav"), dir.File("mono.wav"), dir.File("c.wav")};

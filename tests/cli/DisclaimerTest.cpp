@@ -37,8 +37,8 @@ TEST_P(Disclaimer, ReachesATerminalOnly) {
     const DisclaimerCase& c = GetParam();
     TempDir dir;
     const std::string one = dir.File("one.wav"), two = dir.File("two.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, one);
-    MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, two);
+    for (const std::string& input : {one, two})
+        WriteFile(input, kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 16}, 4410));
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-d", dir.Path(), one, two});
 
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisclaimerCase{"Pipe", Stderr::Pipe, {}, 0},
                       DisclaimerCase{"PipeJobsAtOnce", Stderr::Pipe, {"-j", "2"}, 0},
                       DisclaimerCase{"File", Stderr::File, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 TEST(Disclaimer, StandsInTheHelpTheVersionAndTheManual) {
     for (const char* option : {"--help", "--version"}) {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -64,8 +64,7 @@ const EncodingCase kCases[] = {
     {"flac in wav (ffmpeg)",
      [](const std::string& in) {
          const std::string pcm = in + ".pcm.wav";
-         MakeNoise({.maker = Maker::Sox, .bits = 16, .channels = 2, .rate = 48000, .seconds = 1},
-                   pcm);
+         WriteFile(pcm, kit::NoiseWav({.channels = 2, .rate = 48000, .bits = 16}, 48000));
          const RunResult r = Run({Ffmpeg(), "-nostdin", "-loglevel", "error", "-y", "-i", pcm,
                                   "-c:a", "flac", "-f", "wav", in});
          ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -81,8 +80,7 @@ const EncodingCase kCases[] = {
     {"32-bit float (ffmpeg: extensible)",
      [](const std::string& in) {
          const std::string pcm = in + ".pcm.wav";
-         MakeNoise({.maker = Maker::Sox, .bits = 16, .channels = 2, .rate = 48000, .seconds = 1},
-                   pcm);
+         WriteFile(pcm, kit::NoiseWav({.channels = 2, .rate = 48000, .bits = 16}, 48000));
          const RunResult r = Run({Ffmpeg(), "-nostdin", "-loglevel", "error", "-y", "-i", pcm,
                                   "-c:a", "pcm_f32le", in});
          ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -101,51 +99,44 @@ const EncodingCase kCases[] = {
     {"extensible PCM", [](const std::string& in) { WriteFile(in, WavWithFmt(Extensible(1))); }, ""},
 };
 
-class Encoding : public ::testing::TestWithParam<EncodingCase> {};
+using Encoding = CliCaseWithParam<EncodingCase>;
 
 TEST_P(Encoding, OnlyPcmConvertsEverywhere) {
     const EncodingCase& c = GetParam();
-    TempDir dir;
-    const std::string in = dir.File("in.wav");
-    c.write(in);
+    c.write(input);
     const bool converts = *c.reason == '\0';
-    const std::string out = dir.File("out.wav");
     struct Command {
         std::vector<std::string> args;
         const char* logLine;  // the refusal's line in the log, "" for none
     };
     const Command commands[] = {
-        {{"-n", in}, ""},
-        {{"-y", "-o", out, in}, "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
+        {{"-n", input}, ""},
+        {{"-y", "-o", output, input},
+         "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
         // (2) is never offered, so (3) is never pressed: the refusal has no line of its own.
-        {{"-y", "-4", "-t", "1", "-o", out, in}, ""},
+        {{"-y", "-4", "-t", "1", "-o", output, input}, ""},
     };
     for (const Command& command : commands) {
         SCOPED_TRACE(command.args[0] + " " + command.args[1]);
-        ::unlink(out.c_str());
+        ::unlink(output.c_str());
         const RunResult r = RunCli(command.args);
         if (converts) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
             continue;
         }
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + in + ": " + c.reason)) << r.err;
+        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + input + ": " + c.reason)) << r.err;
         // The header is logged as for any input, and (2) is not offered.
         EXPECT_TRUE(HasLine(r.out, "チャンネル数は、2ビットです。 ")) << r.out;
         if (*command.logLine) {
             EXPECT_TRUE(HasLine(r.out, command.logLine)) << r.out;
         }
         EXPECT_FALSE(HasLine(r.out, "ファイル書き込み終了")) << r.out;
-        EXPECT_FALSE(Exists(out));
+        EXPECT_FALSE(Exists(output));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Encoding, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Formats, Encoding, ::testing::ValuesIn(kCases), kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -49,15 +49,13 @@ private:
     std::string error_;
 };
 
-class SystemFailure : public ::testing::TestWithParam<FailureCase> {};
+using SystemFailure = CliCaseWithParam<FailureCase>;
 
 TEST_P(SystemFailure, NamesTheOutputAndTheSystemsReason) {
     const FailureCase& c = GetParam();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: to mount a tmpfs, and to run the tool as another user";
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 1}, input);
+    WriteInput(kit::NoiseWav({.channels = 2, .rate = 48000, .bits = 24}, 48000));
     const std::string folder = dir.File("target");
     RunOptions options;
     std::optional<SmallDisk> disk;
@@ -125,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"-y", "-4"},
                                   "cannot replace: Operation not permitted",
                                   "出力ファイルのオープンに失敗しました。エラー"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -1,5 +1,5 @@
-// Choosing the input through the command line: real files from sox and ffmpeg, inputs that
-// cannot be read at all, and the command line itself.
+// Choosing the input through the command line: real files from sox and ffmpeg (their layouts),
+// files built from bytes, inputs that cannot be read at all, and the command line itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <regex>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 #include "SparseFile.h"
 #include "conv/Ch34Modes.h"
 
@@ -43,12 +43,10 @@ struct AcceptedCase {
 
 void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << Describe(c.spec); }
 
-class InspectAccepted : public ::testing::TestWithParam<AcceptedCase> {};
+using InspectAccepted = CliCaseWithParam<AcceptedCase>;
 
 TEST_P(InspectAccepted, LogsTheHeaderAndExitsZero) {
     const AcceptedCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
     MakeNoise(c.spec, input);
     const Bytes file = ReadFile(input);
     ASSERT_EQ(Le16(file, 20), c.formatTag) << "the peer's fmt chunk changed";
@@ -95,12 +93,16 @@ struct AnswerCase {
     int exitCode;
     const char* reason;           // on stderr after the file's name; "" when it is accepted
     const char* file = "in.wav";  // the file the reason names
+    const char* next = "";        // the line after the reason, after the file's name
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
-auto Noise(NoiseSpec spec) {
-    return [spec](const std::string& path) { MakeNoise(spec, path); };
+// A tenth of a second of noise in `format`.
+auto Noise(kit::Format format) {
+    return [format](const std::string& path) {
+        WriteFile(path, kit::NoiseWav(format, format.rate / 10));
+    };
 }
 
 // 2.25 GiB of 16-bit stereo samples, a hole on the disk, that widen past 4 GiB.
@@ -121,12 +123,10 @@ void PastFourGiB(const std::string& path) {
 const char* const kNeedsStereo = "the four-channel conversion takes stereo input only";
 const char* const kWidths = "only 16-bit and packed 24-bit samples can be converted";
 
-class InspectAnswers : public ::testing::TestWithParam<AnswerCase> {};
+using InspectAnswers = CliCaseWithParam<AnswerCase>;
 
 TEST_P(InspectAnswers, AsTheSameCommandWithoutItWould) {
     const AnswerCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
     c.make(input);
 
     std::vector<std::string> args = c.options;
@@ -142,7 +142,8 @@ TEST_P(InspectAnswers, AsTheSameCommandWithoutItWould) {
     EXPECT_EQ(convert.exitCode, c.exitCode) << convert.err;
     EXPECT_EQ(n.err, convert.err);
     if (*c.reason) {
-        EXPECT_EQ(n.err, "s32conv-cli: " + dir.File(c.file) + ": " + c.reason + "\n");
+        const std::string name = "s32conv-cli: " + dir.File(c.file) + ": ";
+        EXPECT_EQ(n.err, name + c.reason + "\n" + (*c.next ? name + c.next + "\n" : ""));
     } else {
         EXPECT_EQ(n.err, "");
     }
@@ -153,30 +154,48 @@ TEST_P(InspectAnswers, AsTheSameCommandWithoutItWould) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InspectAnswers,
     ::testing::Values(
-        AnswerCase{"Mono16", Noise({Maker::Sox, 16, 1, 44100, 0.1}), {}, 0, ""},
-        AnswerCase{
-            "Mono16FourChannels", Noise({Maker::Sox, 16, 1, 44100, 0.1}), {"-4"}, 1, kNeedsStereo},
-        AnswerCase{"Mono24", Noise({Maker::Ffmpeg, 24, 1, 48000, 0.1}), {}, 0, ""},
-        AnswerCase{"Mono24FourChannels",
-                   Noise({Maker::Ffmpeg, 24, 1, 48000, 0.1}),
+        AnswerCase{"Mono16", Noise({.channels = 1, .rate = 44100, .bits = 16}), {}, 0, ""},
+        AnswerCase{"Mono16FourChannels",
+                   Noise({.channels = 1, .rate = 44100, .bits = 16}),
                    {"-4"},
                    1,
                    kNeedsStereo},
-        AnswerCase{"Six16", Noise({Maker::Sox, 16, 6, 48000, 0.1}), {}, 0, ""},
-        AnswerCase{
-            "Six16FourChannels", Noise({Maker::Sox, 16, 6, 48000, 0.1}), {"-4"}, 1, kNeedsStereo},
-        AnswerCase{"Stereo16", Noise({Maker::Sox, 16, 2, 44100, 0.1}), {}, 0, ""},
+        AnswerCase{"Mono24", Noise({.channels = 1, .rate = 48000, .bits = 24}), {}, 0, ""},
+        AnswerCase{"Mono24FourChannels",
+                   Noise({.channels = 1, .rate = 48000, .bits = 24}),
+                   {"-4"},
+                   1,
+                   kNeedsStereo},
+        AnswerCase{"Six16", Noise({.channels = 6, .rate = 48000, .bits = 16}), {}, 0, ""},
+        AnswerCase{"Six16FourChannels",
+                   Noise({.channels = 6, .rate = 48000, .bits = 16}),
+                   {"-4"},
+                   1,
+                   kNeedsStereo},
+        AnswerCase{"Stereo16", Noise({.channels = 2, .rate = 44100, .bits = 16}), {}, 0, ""},
         AnswerCase{"Stereo16FourChannelsMonoSilent12",
-                   Noise({Maker::Sox, 16, 2, 44100, 0.1}),
+                   Noise({.channels = 2, .rate = 44100, .bits = 16}),
                    {"-4", "--ch34", "mono", "--zero-ch12", "-t", "1"},
                    0,
                    ""},
-        AnswerCase{
-            "Stereo24FourChannels", Noise({Maker::Ffmpeg, 24, 2, 96000, 0.1}), {"-4"}, 0, ""},
-        AnswerCase{"Stereo8", Noise({Maker::Sox, 8, 2, 22050, 0.1}), {}, 1, kWidths},
-        AnswerCase{
-            "Stereo8FourChannels", Noise({Maker::Sox, 8, 2, 22050, 0.1}), {"-4"}, 1, kWidths},
-        AnswerCase{"Stereo32", Noise({Maker::Sox, 32, 2, 48000, 0.1}), {}, 1, kWidths},
+        AnswerCase{"Stereo24FourChannels",
+                   Noise({.channels = 2, .rate = 96000, .bits = 24}),
+                   {"-4"},
+                   0,
+                   ""},
+        AnswerCase{"Stereo8", Noise({.channels = 2, .rate = 22050, .bits = 8}), {}, 1, kWidths},
+        AnswerCase{"Stereo8FourChannels",
+                   Noise({.channels = 2, .rate = 22050, .bits = 8}),
+                   {"-4"},
+                   1,
+                   kWidths},
+        AnswerCase{"Stereo32",
+                   Noise({.channels = 2, .rate = 48000, .bits = 32}),
+                   {},
+                   1,
+                   kWidths,
+                   "in.wav",
+                   "already 32-bit: nothing to convert"},
         AnswerCase{"NoDataChunk",
                    [](const std::string& path) { WriteFile(path, kit::WavWithoutDataChunk()); },
                    {},
@@ -190,12 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "would pass the 4 GiB that a WAV file can hold; -t converts the start",
                    "in_32bit.wav"},
         AnswerCase{"PastFourGiBNoRf64FirstSecond", PastFourGiB, {"--no-rf64", "-t", "1"}, 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
-TEST(Inspect, QuietPrintsNothing) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, input);
+const kit::Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
+
+using Inspect = CliCaseTest;
+
+TEST_F(Inspect, QuietPrintsNothing) {
+    WriteInput(kit::NoiseWav(kStereo16, 4410));
     const RunResult r = RunCli({"-q", "-n", input});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
@@ -229,7 +250,7 @@ TEST_P(BadInput, ExitsOneWithAReasonAndWritesNothing) {
         ASSERT_EQ(::mkdir(input.c_str(), 0777), 0);
         break;
     case BadKind::Unreadable:
-        MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, input);
+        WriteFile(input, kit::NoiseWav(kStereo16, 4410));
         ASSERT_EQ(::chmod(input.c_str(), 0600), 0);  // root's, out of reach of the child
         options.unprivileged = true;
         break;
@@ -271,18 +292,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputCase{"EmptyInspect", BadKind::Empty, kInspect},
                       BadInputCase{"EmptyConvert", BadKind::Empty, kConvert},
                       BadInputCase{"EmptyFourChannel", BadKind::Empty, kFour}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // --- The command line -------------------------------------------------------------------------
 
-class UsageError : public ::testing::TestWithParam<std::vector<std::string>> {};
+struct UsageCase {
+    std::vector<std::string> args;  // "IN" stands for the input
+    const char* line = nullptr;     // what is wrong, word for word, where a case says it
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << ' ';
+}
+
+using UsageError = CliCaseWithParam<UsageCase>;
 
 TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 0.1}, input);
+    const UsageCase& c = GetParam();
+    WriteInput(kit::NoiseWav(kStereo16, 4410));
     std::vector<std::string> args;
-    for (const auto& a : GetParam()) args.push_back(a == "IN" ? input : a);
+    for (const auto& a : c.args) args.push_back(a == "IN" ? input : a);
 
     const RunResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, 2) << r.err;
@@ -290,37 +319,51 @@ TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
     const auto lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;  // what is wrong, then where to look
     EXPECT_EQ(lines[0].rfind("s32conv-cli: ", 0), 0u) << lines[0];
+    if (c.line) {
+        EXPECT_EQ(lines[0], c.line);
+    }
     EXPECT_EQ(lines[1], "Try 's32conv-cli --help'.");
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, UsageError,
-    ::testing::Values(
-        std::vector<std::string>{}, std::vector<std::string>{"-y", "-4"},
-        std::vector<std::string>{"--bogus", "IN"}, std::vector<std::string>{"-x", "IN"},
-        std::vector<std::string>{"IN", "-o"}, std::vector<std::string>{"IN", "-t"},
-        std::vector<std::string>{"-4", "--ch34", "sideways", "IN"},
-        std::vector<std::string>{"IN", "-4", "--ch34"},
-        std::vector<std::string>{"--ch34", "mono", "IN"},
-        std::vector<std::string>{"--zero-ch12", "IN"},
-        std::vector<std::string>{"-o", "x.wav", "IN", "IN"},
-        std::vector<std::string>{"-o", "x.wav", "-d", ".", "IN"},
-        std::vector<std::string>{"--out", "x.wav", "IN"},  // --output or -dir
-        std::vector<std::string>{"--yes=1", "IN"}, std::vector<std::string>{"-j", "0", "IN", "IN"},
-        std::vector<std::string>{"-jfour", "IN", "IN"},
-        std::vector<std::string>{"-", "-o", "x.wav", "-"},
-        std::vector<std::string>{"-"},  // no name to make the output's from
-        std::vector<std::string>{"-n", "-d", ".", "IN"},
-        std::vector<std::string>{"-n", "-o", "x.wav", "IN"},
-        std::vector<std::string>{"-n", "-y", "IN"},
-        std::vector<std::string>{"-n", "-4", "-o", "x.wav", "IN"},
-        // Read before anything else: nothing is read when they are wrong.
-        std::vector<std::string>{"-t", "abc", "IN"}, std::vector<std::string>{"-t", "", "IN"},
-        std::vector<std::string>{"-t", "inf", "IN"}, std::vector<std::string>{"-t", "nan", "IN"},
-        std::vector<std::string>{"-t", "-inf", "-n", "IN"},
-        std::vector<std::string>{"-t", "1e99", "IN"},  // past a 32-bit float
-        std::vector<std::string>{"-d", "", "IN"}, std::vector<std::string>{"--no-rf64=yes", "IN"}));
+const char* const kNotSeconds =
+    "s32conv-cli: -t takes a number of seconds such as 30 or 2.5, not 'abc'";
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError,
+                         ::testing::ValuesIn(std::vector<UsageCase>{
+                             {{}},
+                             {{"-y", "-4"}},
+                             {{"--bogus", "IN"}},
+                             {{"-x", "IN"}},
+                             {{"IN", "-o"}},
+                             {{"IN", "-t"}},
+                             {{"-4", "--ch34", "sideways", "IN"}},
+                             {{"IN", "-4", "--ch34"}},
+                             {{"--ch34", "mono", "IN"}},
+                             {{"--zero-ch12", "IN"}},
+                             {{"-o", "x.wav", "IN", "IN"}},
+                             {{"-o", "x.wav", "-d", ".", "IN"}},
+                             {{"--out", "x.wav", "IN"}},  // --output or -dir
+                             {{"--yes=1", "IN"}},
+                             {{"-j", "0", "IN", "IN"}},
+                             {{"-jfour", "IN", "IN"}},
+                             {{"-", "-o", "x.wav", "-"}},
+                             {{"-"}},  // no name to make the output's from
+                             {{"-n", "-d", ".", "IN"}},
+                             {{"-n", "-o", "x.wav", "IN"}},
+                             {{"-n", "-y", "IN"}},
+                             {{"-n", "-4", "-o", "x.wav", "IN"}},
+                             // Read before anything else: nothing is read when they are wrong.
+                             {{"-t", "abc", "IN"}, kNotSeconds},
+                             {{"-t", "", "IN"}},
+                             {{"-t", "inf", "IN"}},
+                             {{"-t", "nan", "IN"}},
+                             {{"-t", "-inf", "-n", "IN"}},
+                             {{"-t", "1e99", "IN"}},  // past a 32-bit float
+                             {{"-d", "", "IN"}},
+                             {{"--no-rf64=yes", "IN"}},
+                             {{"-4", "-t", "abc", "IN"}, kNotSeconds},
+                         }));
 
 TEST(CommandLine, HelpNamesEveryOptionEveryModeAndAnExamplePerJob) {
     const RunResult r = RunCli({"--help"});

@@ -111,10 +111,10 @@ TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiBW
 
     const RunResult inspect = RunCli({"-n", input});
     EXPECT_EQ(inspect.exitCode, 0) << inspect.out << inspect.err;
-    std::vector<std::string> lines = {"RIFF",         "-1894967260", "WAVE",        "+sub chanck 1",
-                                      "fmt ",         "16",          " freq=48000", " channel=2",
-                                      " navg=288000", " nblock=6",   " nbit=24",    "+sub chanck 2",
-                                      "data",         "-1894967296"};
+    std::vector<std::string> lines = {"RIFF",         "2400000036", "WAVE",        "+sub chanck 1",
+                                      "fmt ",         "16",         " freq=48000", " channel=2",
+                                      " navg=288000", " nblock=6",  " nbit=24",    "+sub chanck 2",
+                                      "data",         "2400000000"};
     const auto summary = SummaryLines(24);
     lines.insert(lines.end(), summary.begin(), summary.end());
     EXPECT_EQ(Lines(inspect.out), lines);
@@ -146,9 +146,9 @@ TEST(LargeInput, SamplesThatStartPast2GiBAreFoundAndConverted) {
 
     const RunResult inspect = RunCli({"-n", input});
     EXPECT_EQ(inspect.exitCode, 0) << inspect.out << inspect.err;
-    std::vector<std::string> lines = {"RIFF",         "-1907483644", "WAVE",        "+sub chanck 1",
-                                      "fmt ",         "2147483632",  " freq=48000", " channel=2",
-                                      " navg=192000", " nblock=4",   " nbit=16",    "+sub chanck 2",
+    std::vector<std::string> lines = {"RIFF",         "2387483652", "WAVE",        "+sub chanck 1",
+                                      "fmt ",         "2147483632", " freq=48000", " channel=2",
+                                      " navg=192000", " nblock=4",  " nbit=16",    "+sub chanck 2",
                                       "data",         "240000000"};
     const auto summary = SummaryLines(16);
     lines.insert(lines.end(), summary.begin(), summary.end());

@@ -1,12 +1,12 @@
-// The length limit as -t sets it, and chunks that follow the sample data.
+// The length limit as -t sets it, and chunks that follow the sample data (in the files sox
+// and ffmpeg write: their layouts are the point there).
 #include <gtest/gtest.h>
 #include <locale.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -22,78 +22,56 @@ std::vector<std::string> Remix1212(bool four) {
 
 struct LimitCase {
     const char* name;
-    NoiseSpec spec;
+    kit::Format format;
+    size_t inputFrames;
     std::vector<std::string> options;  // -t and the rest
     size_t frames;                     // what the output holds
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
-class LengthLimit : public ::testing::TestWithParam<LimitCase> {};
+using LengthLimit = CliCaseWithParam<LimitCase>;
 
 TEST_P(LengthLimit, StopsAfterTheBlockThatPassesIt) {
     const LimitCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
-    MakeNoise(c.spec, input);
+    const Bytes samples = DataChunk(WriteInput(kit::NoiseWav(c.format, c.inputFrames)));
     const bool four = std::find(c.options.begin(), c.options.end(), "-4") != c.options.end();
     const int channels = four ? 4 : 2;
 
-    std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"-o", output, input});
-    const RunResult r = RunCli(args);
+    const RunResult r = Convert(c.options);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
 
-    const Bytes file = ReadFile(output);
-    ExpectOutputHeader(file, channels, c.spec.rate);
-    EXPECT_EQ(file.size() - 46, c.frames * channels * 4);
+    Bytes expected = kit::WidenedTo32(samples, c.format.bits / 8);
+    if (four) expected = kit::StereoTwice(expected);
+    ASSERT_GE(expected.size(), c.frames * channels * 4) << "the input is shorter than the case";
+    expected.resize(c.frames * channels * 4);
+    ExpectOutput(channels, c.format.rate, expected);
     EXPECT_EQ(SoxiField(output, 's'), std::to_string(c.frames));
-    Bytes peer = SoxS32(input, Remix1212(four));
-    peer.resize(std::min(peer.size(), c.frames * channels * 4));
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), peer), "");
 }
+
+const kit::Format kStereo16At44100{.channels = 2, .rate = 44100, .bits = 16};
+const kit::Format kStereo24At44100{.channels = 2, .rate = 44100, .bits = 24};
+const kit::Format kStereo16At32768{.channels = 2, .rate = 32768, .bits = 16};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LengthLimit,
     ::testing::Values(
         // 44100 frames end within the second block of 32768.
-        LimitCase{"OneSecond16", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "1"}, 65536},
-        LimitCase{
-            "OneSecond24FourChannel", {Maker::Sox, 24, 2, 44100, 3}, {"-4", "-t", "1"}, 65536},
+        LimitCase{"OneSecond16", kStereo16At44100, 3 * 44100, {"-t", "1"}, 65536},
+        LimitCase{"OneSecond24FourChannel", kStereo24At44100, 3 * 44100, {"-4", "-t", "1"}, 65536},
         // 32768 frames fill the first block exactly without passing the limit.
-        LimitCase{"BlockEndsAtTheLimit", {Maker::Sox, 16, 2, 32768, 3}, {"-t", "1"}, 65536},
-        LimitCase{"TwoSeconds24", {Maker::Ffmpeg, 24, 2, 44100, 3}, {"--seconds", "2"}, 98304},
+        LimitCase{"BlockEndsAtTheLimit", kStereo16At32768, 3 * 32768, {"-t", "1"}, 65536},
+        LimitCase{"BlockEndsAtTheLimitFourChannel",
+                  kStereo16At32768,
+                  3 * 32768,
+                  {"-4", "-t", "1"},
+                  65536},
+        LimitCase{"TwoSeconds24", kStereo24At44100, 3 * 44100, {"--seconds", "2"}, 98304},
         // Longer than the input: all of it.
-        LimitCase{"BeyondTheEnd", {Maker::Sox, 16, 2, 44100, 3}, {"-t", "10"}, 132300}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-class BadLimit : public ::testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(BadLimit, IsAUsageErrorBeforeTheInputIsRead) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
-    std::vector<std::string> args = GetParam();
-    args.insert(args.end(), {"-t", "abc", input});
-
-    const RunResult r = RunCli(args);
-    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
-    EXPECT_TRUE(HasLine(r.err,
-                        "s32conv-cli: -t takes a number of seconds such as 30 or 2.5, "
-                        "not 'abc'"))
-        << r.err;
-    EXPECT_EQ(r.out, "") << "the input was read";
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-        names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Conversions, BadLimit,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"-4"}));
+        LimitCase{"BeyondTheEnd", kStereo16At44100, 3 * 44100, {"-t", "10"}, 132300},
+        LimitCase{"BeyondTheEndFourChannel", kStereo16At44100, 100000, {"-4", "-t", "3"}, 100000}),
+    kit::ParamName);
 
 // A dot is the decimal point of -t in every locale, and so is the locale's own separator;
 // the log shows the number as the window does, in the locale's notation.
@@ -107,22 +85,19 @@ struct LocaleCase {
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 
-class LimitInLocale : public ::testing::TestWithParam<LocaleCase> {};
+using LimitInLocale = CliCaseWithParam<LocaleCase>;
 
 TEST_P(LimitInLocale, ReadsADotAndTheLocalesSeparator) {
     const LocaleCase& c = GetParam();
     if (const locale_t probe = ::newlocale(LC_ALL_MASK, c.locale, nullptr))
         ::freelocale(probe);
     else
-        GTEST_SKIP() << c.locale << " is not installed (scripts/setup.sh generates it)";
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 4}, input);
+        GTEST_SKIP() << c.locale << " is not installed (scripts/test.sh generates it)";
+    WriteInput(kit::NoiseWav(kStereo16At44100, 4 * 44100));
     RunOptions options;
     options.environment = {std::string("LC_ALL=") + c.locale, std::string("LANG=") + c.locale};
 
-    const RunResult r = RunCli({"-t", c.seconds, "-o", output, input}, options);
+    const RunResult r = Convert({"-t", c.seconds}, options);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     if (c.exitCode != 0) {
         EXPECT_EQ(r.out, "");
@@ -142,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"CDot", "C.UTF-8", "2.5", 0, "2.5"},
                       // The C locale's separator is the dot alone.
                       LocaleCase{"CComma", "C.UTF-8", "2,5", 2, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // --- A chunk after the samples --------------------------------------------------------------
 
@@ -154,13 +129,10 @@ struct TrailingCase {
 
 void PrintTo(const TrailingCase& c, std::ostream* os) { *os << c.name; }
 
-class TrailingChunk : public ::testing::TestWithParam<TrailingCase> {};
+using TrailingChunk = CliCaseWithParam<TrailingCase>;
 
 TEST_P(TrailingChunk, IsNotConverted) {
     const TrailingCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
     MakeNoise(c.spec, input);
     Bytes wav = ReadFile(input);
     const size_t frames = DataChunk(wav).size() / (c.spec.bits / 8 * 2);
@@ -173,17 +145,14 @@ TEST_P(TrailingChunk, IsNotConverted) {
     const Bytes peer = SoxS32(input, Remix1212(c.four));
     ASSERT_EQ(peer.size(), frames * (c.four ? 16 : 8)) << "sox does not take the file as intended";
 
-    std::vector<std::string> args;
-    if (c.four) args.push_back("-4");
-    args.insert(args.end(), {"-o", output, input});
-    const RunResult r = RunCli(args);
+    const RunResult r =
+        Convert(c.four ? std::vector<std::string>{"-4"} : std::vector<std::string>{});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 
     const Bytes file = ReadFile(output);
     ExpectOutputHeader(file, c.four ? 4 : 2, c.spec.rate);
     EXPECT_EQ(Le32(file, 42), frames * (c.four ? 16 : 8));
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()), peer),
-              "");
+    EXPECT_EQ(Mismatch(OutputSamples(), peer), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrailingCase{"Sox16", {Maker::Sox, 16, 2, 44100, 1}, false},
                       TrailingCase{"Sox24WithFact", {Maker::Sox, 24, 2, 48000, 1}, false},
                       TrailingCase{"Ffmpeg24FourChannel", {Maker::Ffmpeg, 24, 2, 48000, 1}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -19,7 +19,8 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
         // Three blocks and a bit, so that -t 1 cuts it short.
-        MakeNoise({Maker::Sox, 24, 2, 44100, 2.5}, dir_->File("in.wav"));
+        WriteFile(dir_->File("in.wav"),
+                  kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 24}, 110250));
         ASSERT_EQ(::symlink("in.wav", dir_->File("-dash.wav").c_str()), 0);
     }
     static void TearDownTestSuite() { delete dir_; }
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN", "-o", "OUT", "--ch34", "mono-inverted2", "-4"}},
         // After --, a name that starts with a dash is an input.
         FormCase{"EndOfOptions", {"-o", "OUT", "IN"}, {"-o", "OUT", "--", "-dash.wav"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

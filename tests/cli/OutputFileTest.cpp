@@ -9,7 +9,7 @@
 #include <chrono>
 #include <random>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -21,19 +21,26 @@ off_t SizeOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-// What a conversion of a stereo input writes per block of 32768 frames, and sox's samples
-// for the same conversion.
+// What a conversion of a stereo input writes per block of 32768 frames.
 struct Layout {
     const char* name;
     std::vector<std::string> options;
     int outChannels;
-    std::vector<std::string> remix;  // for sox
 };
 
 const Layout kLayouts[] = {
-    {"SameChannel", {}, 2, {}},
-    {"FourChannel", {"-4"}, 4, {"remix", "1", "2", "1", "2"}},
+    {"SameChannel", {}, 2},
+    {"FourChannel", {"-4"}, 4},
 };
+
+const kit::Format kStereo24{.channels = 2, .rate = 48000, .bits = 24};
+const kit::Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
+
+// The samples the conversion in `channels` makes of a stereo WAV built from bytes.
+Bytes Converted(const Bytes& wav, int bits, int channels) {
+    const Bytes same = kit::WidenedTo32(DataChunk(wav), static_cast<size_t>(bits / 8));
+    return channels == 4 ? kit::StereoTwice(same) : same;
+}
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
@@ -46,18 +53,15 @@ bool IsPrefix(const Bytes& part, const Bytes& whole, size_t from) {
 
 // --- Killed partway -------------------------------------------------------------------------
 
-class KilledPartway : public ::testing::TestWithParam<Layout> {};
+using KilledPartway = CliCaseWithParam<Layout>;
 
 // The header is rewritten after every block, so a kill between blocks leaves a valid WAV of
 // the blocks so far. A kill can also land while a block's bytes are being written; then
 // the header still describes the blocks before it, and at most one block's bytes follow.
 TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
     const Layout& layout = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("long.wav");
-    const std::string output = dir.File("long_s32.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 60}, input);
-    const Bytes peer = SoxS32(input, layout.remix);
+    const Bytes peer =
+        Converted(WriteInput(kit::NoiseWav(kStereo24, 60 * 48000)), 24, layout.outChannels);
     const size_t block = BlockBytes(layout);
     const off_t finalSize = static_cast<off_t>(46 + peer.size());
 
@@ -112,72 +116,65 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
             ++caughtInBlock;
             EXPECT_LE(beyond, block) << "more than the block being written follows the data";
         }
-        EXPECT_TRUE(IsPrefix(file, peer, 46)) << "the samples written so far differ from sox's";
+        EXPECT_TRUE(IsPrefix(file, peer, 46)) << "the samples written so far differ";
         if (HasFailure()) break;
     }
     EXPECT_GE(caughtBetweenBlocks, 1) << "never caught between blocks in " << attempts
                                       << " attempts (" << caughtInBlock << " within a block)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- A file-size limit known at the start ---------------------------------------------------
 
 // The planned output does not fit under the file-size limit: refused before the first byte,
 // with both sizes, and -n says the same. (A write that fails part way is in the fault tests.)
-class WriteFailure : public ::testing::TestWithParam<Layout> {};
+using WriteFailure = CliCaseWithParam<Layout>;
 
 TEST_P(WriteFailure, AFileSizeLimitKnownAtTheStartRefusesBeforeTheFirstByte) {
     const Layout& layout = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    // The default name, which -n judges too.
-    const std::string output =
-        dir.File(layout.outChannels == 4 ? "in_32bit_4ch.wav" : "in_32bit.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
+    WriteInput(kit::NoiseWav(kStereo24, 10 * 48000));
     constexpr rlim_t kLimit = 1 << 20;
     const size_t planned = 46 + size_t{480000} * 4 * static_cast<size_t>(layout.outChannels);
-    const std::string reason = "s32conv-cli: " + output + ": would be " + std::to_string(planned) +
-                               " bytes, more than the " + std::to_string(kLimit) +
-                               " bytes that the file-size limit allows; nothing was written";
+    auto reason = [&](const std::string& name) {
+        return "s32conv-cli: " + name + ": would be " + std::to_string(planned) +
+               " bytes, more than the " + std::to_string(kLimit) +
+               " bytes that the file-size limit allows; nothing was written";
+    };
 
     RunOptions options;
     options.fileSizeLimit = kLimit;
     options.ignoreSigxfsz = true;
-    for (const char* mode : {"-n", ""}) {
-        SCOPED_TRACE(mode);
-        std::vector<std::string> args = layout.options;
-        if (*mode != '\0') args.push_back(mode);
-        args.push_back(input);
-        const RunResult r = RunCli(args, options);
+    // -n judges the default name.
+    std::vector<std::string> inspect = layout.options;
+    inspect.insert(inspect.end(), {"-n", input});
+    const RunResult judged = RunCli(inspect, options);
+    EXPECT_EQ(judged.exitCode, 1) << judged.err;
+    EXPECT_TRUE(HasLine(judged.err, reason(dir.File(layout.outChannels == 4 ? "in_32bit_4ch.wav"
+                                                                            : "in_32bit.wav"))))
+        << judged.err;
 
-        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_TRUE(HasLine(r.err, reason)) << r.err;
-        EXPECT_FALSE(HasLine(r.out, kFinishedLine));
-        EXPECT_FALSE(Exists(output)) << "something was written";
-        EXPECT_EQ(kit::DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"});
-        if (*mode == '\0') {
-            const auto lines = Lines(r.out);
-            ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back(), "出力ファイルのオープンに失敗しました。エラー");
-        }
-    }
+    const RunResult r = Convert(layout.options, options);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_TRUE(HasLine(r.err, reason(output))) << r.err;
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "出力ファイルのオープンに失敗しました。エラー");
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"})
+        << "something was written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- A folder that cannot be written --------------------------------------------------------
 
-class UnwritableFolder : public ::testing::TestWithParam<Layout> {};
+using UnwritableFolder = CliCaseWithParam<Layout>;
 
 TEST_P(UnwritableFolder, FailsWithoutAnOutput) {
     const Layout& layout = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
+    WriteInput(kit::NoiseWav(kStereo16, 44100));
     const std::string folder = dir.File("locked");
     ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
     const std::string output = folder + "/out.wav";
@@ -194,8 +191,7 @@ TEST_P(UnwritableFolder, FailsWithoutAnOutput) {
     EXPECT_FALSE(Exists(output));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, UnwritableFolder, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, UnwritableFolder, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- An output that exists ------------------------------------------------------------------
 
@@ -210,7 +206,8 @@ void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.name; }
 class ExistingOutput : public ::testing::TestWithParam<ExistingCase> {
 protected:
     void SetUp() override {
-        MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
+        wav = kit::NoiseWav(kStereo16, 44100);
+        WriteFile(input, wav);
         // Bigger than the conversion, so that a file written over and not truncated shows.
         Bytes keep(2 << 20, 0x5A);
         const std::string text = "keep me";
@@ -232,7 +229,7 @@ protected:
 
     TempDir dir;
     std::string input = dir.File("in.wav");
-    Bytes kept;
+    Bytes wav, kept;
 };
 
 TEST_P(ExistingOutput, IsLeftAloneWithoutYes) {
@@ -249,10 +246,7 @@ TEST_P(ExistingOutput, IsReplacedWithYes) {
     const Bytes file = ReadFile(output());
     const int channels = GetParam().options.empty() ? 2 : 4;
     ExpectOutputHeader(file, channels, 44100);
-    const Bytes peer =
-        SoxS32(input, channels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
-                                    : std::vector<std::string>{});
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), peer), "");
+    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()), Converted(wav, 16, channels)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExistingOutput,
@@ -260,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExistingOutput,
                                            ExistingCase{"DefaultName", {}, true},
                                            ExistingCase{"FourChannelNamed", {"-4"}, false},
                                            ExistingCase{"FourChannelDefaultName", {"-4"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // --- The input as the output -------------------------------------------------------------
 
@@ -274,31 +268,28 @@ struct AliasCase {
 
 void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
 
-class InputAsOutput : public ::testing::TestWithParam<AliasCase> {};
+using InputAsOutput = CliCaseWithParam<AliasCase>;
 
 TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
     const AliasCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 1}, input);
-    const Bytes original = ReadFile(input);
+    const Bytes original = WriteInput(kit::NoiseWav(kStereo24, 48000));
     ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0777), 0);
 
-    std::optional<std::string> output;
+    std::optional<std::string> alias;  // the output named by -o
     switch (c.alias) {
     case Alias::Same:
-        output = input;
+        alias = input;
         break;
     case Alias::DotDot:
-        output = dir.File("sub/../in.wav");
+        alias = dir.File("sub/../in.wav");
         break;
     case Alias::HardLink:
-        output = dir.File("sub/link.wav");
-        ASSERT_EQ(::link(input.c_str(), output->c_str()), 0);
+        alias = dir.File("sub/link.wav");
+        ASSERT_EQ(::link(input.c_str(), alias->c_str()), 0);
         break;
     case Alias::SymLink:
-        output = dir.File("sub/symlink.wav");
-        ASSERT_EQ(::symlink(input.c_str(), output->c_str()), 0);
+        alias = dir.File("sub/symlink.wav");
+        ASSERT_EQ(::symlink(input.c_str(), alias->c_str()), 0);
         break;
     case Alias::HardLinkAsDefaultName:
         ASSERT_EQ(::link(input.c_str(),
@@ -308,7 +299,7 @@ TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
     }
     std::vector<std::string> args = c.options;
     args.push_back("-y");  // a yes to deleting must not reach the input either
-    if (output) args.insert(args.end(), {"-o", *output});
+    if (alias) args.insert(args.end(), {"-o", *alias});
     args.push_back(input);
     const RunResult r = RunCli(args);
 
@@ -316,8 +307,8 @@ TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
     EXPECT_FALSE(HasLine(r.out, kFinishedLine));
     EXPECT_TRUE(HasLine(r.out, "出力ファイルが入力ファイルと同じです。エラー")) << r.out;
     EXPECT_TRUE(ReadFile(input) == original) << "the input changed";
-    if (output) {
-        EXPECT_TRUE(Exists(*output)) << "the alias was deleted";
+    if (alias) {
+        EXPECT_TRUE(Exists(*alias)) << "the alias was deleted";
     }
 }
 
@@ -330,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{"FourChannelDotDot", Alias::DotDot, {"-4"}},
         AliasCase{"FourChannelHardLink", Alias::HardLink, {"-4"}},
         AliasCase{"FourChannelHardLinkAsDefaultName", Alias::HardLinkAsDefaultName, {"-4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -14,7 +14,9 @@ const char* const kFinishedLine = "ファイル書き込み終了";
 
 class CliNames : public ::testing::Test {
 protected:
-    void SetUp() override { MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input); }
+    void SetUp() override {
+        WriteFile(input, kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 16}, 44100));
+    }
     // The conversion of `input` with `options` under a name given with -o.
     Bytes Reference(const std::vector<std::string>& options) {
         std::vector<std::string> args = options;
@@ -43,6 +45,33 @@ TEST_F(CliNames, TheDefaultSaysWhichConversionTheOutputHolds) {
         ExpectOutputHeader(ReadFile(folder + "/take_32bit.wav"), 2, 44100);
         ExpectOutputHeader(ReadFile(folder + "/take_32bit_4ch.wav"), 4, 44100);
     }
+}
+
+// -d makes its folder and the missing ones above it, with the umask's mode, before the
+// first output; a name that is no folder is a usage error, and nothing is written.
+TEST_F(CliNames, OutputFolderIsMadeWhenMissing) {
+    const mode_t saved = ::umask(027);  // the tool inherits it
+    const RunResult made = RunCli({"-q", "-d", dir.File("new/sub"), input});
+    ::umask(saved);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    for (const char* folder : {"new", "new/sub"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.File(folder).c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0750u) << folder;
+    }
+    ExpectOutputHeader(ReadFile(dir.File("new/sub/take_32bit.wav")), 2, 44100);
+
+    WriteFile(dir.File("file"), Bytes{1, 2, 3});
+    for (const char* notAFolder : {"file", "file/sub"}) {
+        SCOPED_TRACE(notAFolder);
+        const RunResult r = RunCli({"-d", dir.File(notAFolder), input});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(r.err, "s32conv-cli: -d takes a folder, and " + dir.File("file") +
+                             " is not one\nTry 's32conv-cli --help'.\n");
+        EXPECT_EQ(r.out, "") << "the input was read";
+    }
+    EXPECT_EQ(ReadFile(dir.File("file")), (Bytes{1, 2, 3}));
 }
 
 TEST_F(CliNames, OutputNamesExactlyTheFileGiven) {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -17,23 +17,21 @@ const char* const kFinishedLine = "ファイル書き込み終了";
 // --- -o for inputs that the window offers no (2) for ----------------------------------------
 
 struct NamedCase {
-    NoiseSpec spec;
+    const char* name;
+    kit::Format format;
     const char* refusal;  // "" when it converts; else the reason after "s32conv-cli: IN: "
     const char* logLine;  // the refusal's line in the log
 };
 
-void PrintTo(const NamedCase& c, std::ostream* os) { *os << Describe(c.spec); }
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
 
-class NamedOutput : public ::testing::TestWithParam<NamedCase> {};
+using NamedOutput = CliCaseWithParam<NamedCase>;
 
 TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
     const NamedCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("named.wav");
-    MakeNoise(c.spec, input);
+    const Bytes wav = WriteInput(kit::NoiseWav(c.format, c.format.rate));
 
-    const RunResult r = RunCli({"-o", output, input});
+    const RunResult r = Convert();
     EXPECT_TRUE(HasLine(r.out, output)) << "no path line of the output step:\n" << r.out;
     EXPECT_FALSE(Exists(dir.File("in_32bit.wav"))) << "written under the default name";
     if (*c.refusal) {
@@ -45,21 +43,19 @@ TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
     }
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
-    const Bytes file = ReadFile(output);
-    ExpectOutputHeader(file, c.spec.channels, c.spec.rate);
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()),
-                       SoxS32(input)),
-              "");
+    ExpectOutput(c.format.channels, c.format.rate,
+                 kit::WidenedTo32(DataChunk(wav), c.format.bits / 8u));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, NamedOutput,
-    ::testing::Values(NamedCase{{Maker::Sox, 24, 1, 48000, 1}, "", ""},
-                      NamedCase{{Maker::Ffmpeg, 16, 6, 48000, 1}, "", ""},
-                      NamedCase{{Maker::Sox, 8, 1, 8000, 1},
+    ::testing::Values(NamedCase{"Mono24", {.channels = 1, .rate = 48000, .bits = 24}, "", ""},
+                      NamedCase{"Six16", {.channels = 6, .rate = 48000, .bits = 16}, "", ""},
+                      NamedCase{"Mono8",
+                                {.channels = 1, .rate = 8000, .bits = 8},
                                 "only 16-bit and packed 24-bit samples can be converted",
                                 "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"}),
-    [](const auto& info) { return Describe(info.param.spec); });
+    kit::ParamName);
 
 // --- -y and a run that is refused -----------------------------------------------------------
 
@@ -93,13 +89,13 @@ std::vector<RefusedRunCase> RefusedRuns() {
          "no data chunk found"},
         {"ThirtyTwoBitSamples",
          [](const std::string& in) {
-             MakeNoise({Maker::Sox, 32, 2, 44100, 0.5}, in);
+             WriteFile(in, kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 32}, 22050));
              return std::vector<std::string>{};
          },
          "only 16-bit and packed 24-bit samples can be converted"},
         {"FourChannelsFromMono",
          [](const std::string& in) {
-             MakeNoise({Maker::Sox, 16, 1, 44100, 0.5}, in);
+             WriteFile(in, kit::NoiseWav({.channels = 1, .rate = 44100, .bits = 16}, 22050));
              return std::vector<std::string>{"-4"};
          },
          "the four-channel conversion takes stereo input only"},
@@ -116,13 +112,10 @@ std::vector<RefusedRunCase> RefusedRuns() {
     };
 }
 
-class YesAndARefusal : public ::testing::TestWithParam<RefusedRunCase> {};
+using YesAndARefusal = CliCaseWithParam<RefusedRunCase>;
 
 TEST_P(YesAndARefusal, LeavesTheExistingOutputAsItIs) {
     const RefusedRunCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
     const Bytes kept = kit::PatternBytes(1000);
     WriteFile(output, kept);
     std::vector<std::string> args = c.prepare(input);
@@ -137,7 +130,7 @@ TEST_P(YesAndARefusal, LeavesTheExistingOutputAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, YesAndARefusal, ::testing::ValuesIn(RefusedRuns()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

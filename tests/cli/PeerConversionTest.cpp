@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -122,19 +122,15 @@ const std::string kNegMean = "1v-0.5,2v-0.5";
 void PrintTo(const FourInput& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const FourMode& c, std::ostream* os) { *os << c.name; }
 
-class FourChannel : public ::testing::TestWithParam<std::tuple<FourInput, FourMode>> {};
+using FourChannel = CliCaseWithParam<std::tuple<FourInput, FourMode>>;
 
 TEST_P(FourChannel, EqualsSoxRemix) {
     const auto& [in, mode] = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
     in.make(input);
 
-    std::vector<std::string> args{"-4"};
-    args.insert(args.end(), mode.options.begin(), mode.options.end());
-    args.insert(args.end(), {"-o", output, input});
-    ExpectFinished(RunCli(args));
+    std::vector<std::string> options{"-4"};
+    options.insert(options.end(), mode.options.begin(), mode.options.end());
+    ExpectFinished(Convert(options));
 
     const Bytes file = ReadFile(output);
     const std::string rate = SoxiField(input, 'r');

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -12,6 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kFinishedLine = "ファイル書き込み終了";
+const kit::Format kStereo24{.channels = 2, .rate = 48000, .bits = 24};
 
 struct Conversion {
     const char* name;
@@ -31,12 +32,12 @@ const Conversion kConversions[] = {
     {"Ffmpeg24Limit", {Maker::Ffmpeg, 24, 2, 48000, 2.5}, {"-t", "1"}},
 };
 
-class StreamEnds : public ::testing::TestWithParam<std::tuple<Conversion, Ends>> {};
+// The peers' layouts (sox's extensible fmt and fact chunks, ffmpeg's LIST chunk) are read
+// from a stream as from a file.
+using StreamEnds = CliCaseWithParam<std::tuple<Conversion, Ends>>;
 
 TEST_P(StreamEnds, GiveTheBytesOfTheFileConversion) {
     const auto& [conversion, ends] = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
     MakeNoise(conversion.spec, input);
     std::vector<std::string> args = conversion.options;
     args.insert(args.end(), {"-o", dir.File("file.wav"), input});
@@ -46,7 +47,6 @@ TEST_P(StreamEnds, GiveTheBytesOfTheFileConversion) {
 
     const bool fromStdin = ends != Ends::FileToStdout;
     const bool toStdout = ends != Ends::StdinToFile;
-    const std::string output = dir.File("stream.wav");
     args = conversion.options;
     args.insert(args.end(), {"-o", toStdout ? "-" : output, fromStdin ? "-" : input});
     PipedCli cli(args);
@@ -75,17 +75,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamEnds,
 
 // A slow writer: the first blocks come out while the input has not all been written, and
 // the whole is the file conversion's bytes all the same.
-TEST(Streaming, OutputStartsBeforeTheInputEnds) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
-    ASSERT_EQ(RunCli({"-o", dir.File("file.wav"), input}).exitCode, 0);
-    const Bytes expected = ReadFile(dir.File("file.wav"));
-    const Bytes wav = ReadFile(input);
+using Streaming = CliCaseTest;
+
+TEST_F(Streaming, OutputStartsBeforeTheInputEnds) {
+    const Bytes wav = WriteInput(kit::NoiseWav(kStereo24, 10 * 48000));
+    ASSERT_EQ(Convert().exitCode, 0);
+    const Bytes expected = ReadFile(output);
     const size_t inputBlock = 32768 * 6, outputBlock = 32768 * 8;
 
     PipedCli cli({"-q", "-o", "-", "-"});
-    const size_t firstPart = 80 + 3 * inputBlock;  // sox's 24-bit header, three blocks
+    const size_t firstPart = 44 + 3 * inputBlock;  // the header, three blocks
     std::promise<void> go;
     cli.Feed(Bytes(wav.begin(), wav.begin() + firstPart), go.get_future().share(),
              Bytes(wav.begin() + firstPart, wav.end()));
@@ -99,27 +98,21 @@ TEST(Streaming, OutputStartsBeforeTheInputEnds) {
 
 // --- Nobody reads standard output -----------------------------------------------------------
 
-TEST(ClosedStdout, EndsTheLogButNotTheConversion) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 2}, input);
+using ClosedStdout = CliCaseTest;
+
+TEST_F(ClosedStdout, EndsTheLogButNotTheConversion) {
+    const Bytes wav = WriteInput(kit::NoiseWav(kStereo24, 2 * 48000));
     RunOptions options;
     options.stdoutClosed = true;
-    const RunResult r = RunCli({"-o", dir.File("out.wav"), input}, options);
+    const RunResult r = Convert({}, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.err.find("write error"), std::string::npos) << r.err;
-    const Bytes file = ReadFile(dir.File("out.wav"));
-    ExpectOutputHeader(file, 2, 48000);
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + std::min<size_t>(46, file.size()), file.end()),
-                       SoxS32(input)),
-              "");
+    ExpectOutput(2, 48000, kit::WidenedTo32(DataChunk(wav), 3));
 }
 
-TEST(ClosedStdout, FailsAConversionToStdoutWithTheReason) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 2}, input);
+TEST_F(ClosedStdout, FailsAConversionToStdoutWithTheReason) {
+    WriteInput(kit::NoiseWav(kStereo24, 2 * 48000));
     RunOptions options;
     options.stdoutClosed = true;
     const RunResult r = RunCli({"-o", "-", input}, options);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <regex>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 #include "cli/ProgressMeter.h"
 
 namespace cli_test {
 namespace {
+
+const kit::Format kStereo24{.channels = 2, .rate = 48000, .bits = 24};
 
 // What a terminal shows for `bytes`: carriage returns go back to the start of the line,
 // line feeds go down a line, every character takes the cell under the cursor. Trailing
@@ -48,10 +50,10 @@ std::vector<std::string> Screen(const std::string& bytes) {
     return lines;
 }
 
-TEST(ProgressBar, NeverSharesALineWithTheLog) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 4}, input);  // six blocks
+using ProgressBar = CliCaseTest;
+
+TEST_F(ProgressBar, NeverSharesALineWithTheLog) {
+    WriteInput(kit::NoiseWav(kStereo24, 4 * 48000));  // six blocks
     const RunResult piped = RunCli({"-o", dir.File("piped.wav"), input});
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
 
@@ -117,7 +119,7 @@ TEST_P(ProgressLine, ShowsTimesAndSpeedOnATerminalOnly) {
     args.insert(args.end(), {"-y", "-d", dir.Path()});
     for (int i = 0; i < c.inputs; ++i) {
         const std::string input = dir.File("in" + std::to_string(i) + ".wav");
-        MakeNoise({Maker::Sox, 24, 2, 48000, 4}, input);  // six blocks
+        WriteFile(input, kit::NoiseWav(kStereo24, 4 * 48000));  // six blocks
         args.push_back(input);
     }
     int status = 0;
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"BatchInTurn", {}, 2, {std::string("1/2 ") + kDone, std::string("2/2 ") + kDone}},
         // Jobs at once print each log whole when its turn comes: no line.
         LineCase{"BatchAtOnce", {"-j", "2"}, 2, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 // The line's arithmetic: what is left goes at the speed so far.
 TEST(ProgressLineText, SaysTheTimesAndTheSpeed) {

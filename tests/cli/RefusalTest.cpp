@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -108,48 +108,43 @@ std::vector<RefusalCase> Cases() {
     };
 }
 
-class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+using Refusal = CliCaseWithParam<RefusalCase>;
 
 TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
     const RefusalCase& c = GetParam();
-    TempDir dir;
-    const std::string in = dir.File("in.wav");
-    const std::vector<std::string> args = c.prepare(dir, in);
+    const std::vector<std::string> args = c.prepare(dir, input);
     const bool four = std::find(args.begin(), args.end(), "-4") != args.end();
-    std::string output = dir.File(four ? "in_32bit_4ch.wav" : "in_32bit.wav");
+    // The output the run names: the default one, or the one after -o.
+    std::string target = dir.File(four ? "in_32bit_4ch.wav" : "in_32bit.wav");
     for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "-o") output = args[i + 1];
-    struct stat name {};  // what stands at the output name, a link too
-    const bool named = ::lstat(output.c_str(), &name) == 0;
+        if (args[i] == "-o") target = args[i + 1];
+    struct stat name {};  // what stands at the target name, a link too
+    const bool named = ::lstat(target.c_str(), &name) == 0;
     const bool regular = named && S_ISREG(name.st_mode);
-    const Bytes before = regular ? ReadFile(output) : Bytes{};
+    const Bytes before = regular ? ReadFile(target) : Bytes{};
     const std::vector<std::string> entries = kit::DirectoryEntries(dir.Path());
 
     const RunResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    const std::string expected = "s32conv-cli: " + (c.aboutOutput ? output : in) + ": " + c.reason;
+    const std::string expected =
+        "s32conv-cli: " + (c.aboutOutput ? target : input) + ": " + c.reason;
     EXPECT_TRUE(HasLine(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
     if (*c.logLine) {
         EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;
     }
     EXPECT_FALSE(HasLine(r.out, "ファイル書き込み終了")) << r.out;
     if (regular) {
-        EXPECT_TRUE(ReadFile(output) == before) << "the existing output changed";
+        EXPECT_TRUE(ReadFile(target) == before) << "the existing target changed";
     }
     struct stat after {};
-    ASSERT_EQ(::lstat(output.c_str(), &after) == 0, named);
+    ASSERT_EQ(::lstat(target.c_str(), &after) == 0, named);
     if (named) {
-        EXPECT_EQ(after.st_ino, name.st_ino) << "what stood at the output name was replaced";
+        EXPECT_EQ(after.st_ino, name.st_ino) << "what stood at the target name was replaced";
     }
     EXPECT_EQ(kit::DirectoryEntries(dir.Path()), entries) << "a file was made or removed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, Refusal, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Outcomes, Refusal, ::testing::ValuesIn(Cases()), kit::ParamName);
 
 }  // namespace
 }  // namespace cli_test

@@ -32,7 +32,9 @@ struct stat StatOf(const std::string& path) {
 
 class ExistingOutputTest : public ::testing::Test {
 protected:
-    void SetUp() override { MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input); }
+    void SetUp() override {
+        WriteFile(input, kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 16}, 44100));
+    }
 
     // Writes "old" contents at `output`, different from any conversion.
     void WriteOld(const std::string& output) {

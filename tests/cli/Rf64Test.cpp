@@ -2,8 +2,9 @@
 // costs disk): written as RF64 whose header is right field by field, whose first and last
 // samples are the conversion's, whose length sox and ffprobe read back, and which a kill
 // half way leaves with sizes that agree with the file. The largest output that RIFF holds
-// stays RIFF, one frame more is RF64 or, with --no-rf64, refused; a stream is cut where
-// RIFF ends. The big outputs go to a disk, never a tmpfs, one test at a time.
+// stays RIFF, one frame more is RF64 in a file, "to the end" on a pipe or, with --no-rf64,
+// refused; a stream to a pipe goes to its end. The big outputs go to a disk, never a tmpfs,
+// one test at a time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
+#include "BigOutputs.h"
 #include "CliHarness.h"
 #include "SparseFile.h"
 
@@ -23,101 +26,11 @@ namespace {
 using kit::ByteWriter;
 using kit::kRf64HeaderBytes;
 
-const char* const kFinishedLine = "ファイル書き込み終了";
-// Room for one output of about 4.3 GB.
-constexpr uint64_t kDiskBytes = uint64_t{5} << 30;
-
-// A stereo input of `frames` frames whose samples are a hole but for a pattern at each end.
-struct BigInput {
-    int bits;
-    uint32_t rate;
-    int64_t frames;
-    int64_t FrameBytes() const { return 2 * bits / 8; }
-    int64_t DataBytes() const { return frames * FrameBytes(); }
-};
-
-// The pattern at the start reaches into the third block; the one at the end crosses the
-// last block boundary into the short last block.
-constexpr int64_t kHeadFrames = 2 * 32768 + 1000;
-constexpr int64_t kTailFrames = 50000;
-
-Bytes InputHeader(int bits, uint32_t rate, uint32_t dataBytes) {
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(36 + dataBytes)
-        .Id("WAVE")
-        .Chunk("fmt ",
-               kit::FmtPayload({.channels = 2, .rate = rate, .bits = static_cast<uint16_t>(bits)}))
-        .Id("data")
-        .U32(dataBytes)
-        .bytes;
-}
-
-struct MadeInput {
-    Bytes head, tail;  // the patterns at the two ends of the samples
-};
-
-MadeInput MakeBigInput(const std::string& path, const BigInput& in) {
-    MadeInput made{kit::PatternBytes(static_cast<size_t>(kHeadFrames * in.FrameBytes()), 11),
-                   kit::PatternBytes(static_cast<size_t>(kTailFrames * in.FrameBytes()), 12)};
-    const int64_t end = 44 + in.DataBytes();
-    EXPECT_TRUE(
-        WriteSparseFile(path, end,
-                        {{0, InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()))},
-                         {44, made.head},
-                         {end - static_cast<int64_t>(made.tail.size()), made.tail}}));
-    return made;
-}
-
-// What the conversion makes of whole input frames: each sample widened; with -4 (channels
-// 3 and 4 carrying the left and right again) every widened frame twice.
-Bytes Converted(const Bytes& frames, int bits, bool fourChannel) {
-    const Bytes widened = kit::WidenedTo32(frames, static_cast<size_t>(bits / 8));
-    if (!fourChannel) return widened;
-    Bytes out;
-    out.reserve(2 * widened.size());
-    for (size_t at = 0; at < widened.size(); at += 8)
-        for (int copy = 0; copy < 2; ++copy)
-            out.insert(out.end(), widened.begin() + static_cast<long>(at),
-                       widened.begin() + static_cast<long>(at) + 8);
-    return out;
-}
-
-Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
-    Bytes bytes(count);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    size_t done = 0;
-    while (fd >= 0 && done < count) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    if (fd >= 0) ::close(fd);
-    EXPECT_EQ(done, count) << "reading " << path << " at " << offset;
-    bytes.resize(done);
-    return bytes;
-}
-
-uint64_t FileLength(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return static_cast<uint64_t>(info.st_size);
-}
-
-// soxi -<letter> of the file read through a pipe. On a file it can seek, sox looks for a
-// LIST chunk after the data, starting where a 32-bit data size would end it: inside the
-// samples of an RF64 file past 4 GiB, whose silence it then walks eight bytes at a time.
-std::string SoxiOfPipe(const std::string& path, char letter) {
-    const RunResult r = Run(
-        {"/bin/sh", "-c", "cat \"$1\" | \"$0\" -" + std::string(1, letter) + " -", Soxi(), path});
-    EXPECT_EQ(r.exitCode, 0) << "soxi " << path << ": " << r.err;
-    return r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
-}
-
 // The conversion of a big input, checked by its bytes and by the peers: one conversion,
-// every check of it.
-void ExpectConvertedToRf64(const BigInput& in, bool fourChannel) {
+// every check of it. `throughCat`: the input comes as a stream, through cat, whose output
+// starts as RIFF and becomes RF64 on its way past 4 GiB, ending byte for byte as a file
+// input's does.
+void ExpectConvertedToRf64(const BigInput& in, bool fourChannel, bool throughCat = false) {
     const std::string disk = DiskFolderFor(kDiskBytes);
     if (disk.empty()) GTEST_SKIP() << "no disk folder with " << kDiskBytes << " bytes free";
     TempDir dir(disk);
@@ -129,9 +42,10 @@ void ExpectConvertedToRf64(const BigInput& in, bool fourChannel) {
     const uint64_t length = kRf64HeaderBytes + static_cast<uint64_t>(in.frames) * frameBytes;
     ASSERT_GT(length, uint64_t{1} << 32);
 
-    std::vector<std::string> args = {"-o", output, input};
+    std::vector<std::string> args = {"-o", output, throughCat ? "-" : input};
     if (fourChannel) args.insert(args.begin(), "-4");
-    const RunResult r = RunCli(args);
+    const RunResult r =
+        throughCat ? RunPipeline("cat \"$IN\" | \"$@\"", input, args) : RunCli(args);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, "read_size0= " + std::to_string(32768 * in.FrameBytes()))) << r.out;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
@@ -178,6 +92,10 @@ TEST(Rf64Output, TheSameChannelsOfA16BitInputPast4GiB) {
     ExpectConvertedToRf64({16, 44100, 540000003}, false);
 }
 
+TEST(Rf64Output, FourChannelsOfAStreamThroughCatPast4GiB) {
+    ExpectConvertedToRf64({24, 96000, 270000017}, true, true);
+}
+
 // SIGKILL once the output has passed half its length: the ds64 sizes describe the whole
 // blocks written, with at most the block being appended after them, and a peer reads it.
 TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
@@ -222,26 +140,6 @@ TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
 
 // --- Where RIFF ends: the header that -o - writes first says which layout the run chose ---
 
-Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
-    const auto ch = static_cast<uint16_t>(channels);
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(dataBytes + 38)
-        .Id("WAVE")
-        .Id("fmt ")
-        .U32(18)
-        .U16(1)
-        .U16(ch)
-        .U32(rate)
-        .U32(rate * 4 * ch)
-        .U16(static_cast<uint16_t>(4 * ch))
-        .U16(32)
-        .U16(0)
-        .Id("data")
-        .U32(dataBytes)
-        .bytes;
-}
-
 // The largest whole-frame outputs RIFF's sizes hold (0xFFFFFFFF - 38 bytes at most), and
 // the inputs that make them.
 constexpr uint32_t kLargest16Input = 2147483628;     // 16-bit stereo: 4294967256 bytes out
@@ -252,9 +150,9 @@ struct BoundaryCase {
     int bits;
     bool fourChannel;
     uint32_t dataBytes;
-    bool noRf64;
-    uint64_t outputBytes;  // the sizes the header states; 0: refused
-    bool rf64;
+    const char* longOption;  // --no-rf64, --long=..., or none
+    uint64_t outputBytes;    // the data the run plans; 0: refused
+    bool toTheEnd;           // the header's sizes say "to the end" instead
 };
 
 void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
@@ -269,7 +167,7 @@ TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
                                 {{0, InputHeader(c.bits, 48000, c.dataBytes)}}));
     std::vector<std::string> args = {"-q", "-o", "-", input};
     if (c.fourChannel) args.insert(args.begin(), "-4");
-    if (c.noRf64) args.insert(args.begin(), "--no-rf64");
+    if (c.longOption != nullptr) args.insert(args.begin(), c.longOption);
     const int channels = c.fourChannel ? 4 : 2;
     PipedCli run(args);
     run.CloseInput();
@@ -285,34 +183,54 @@ TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
     const std::string& out = run.ReadOutput(kRf64HeaderBytes, std::chrono::seconds(20));
     ASSERT_GE(out.size(), kRf64HeaderBytes);
     const Bytes header(out.begin(), out.begin() + kRf64HeaderBytes);
-    if (c.rf64) {
-        kit::ExpectRf64Header(header, kRf64HeaderBytes + c.outputBytes, channels, 48000);
-    } else {
-        const Bytes riff(header.begin(), header.begin() + 46);
-        EXPECT_EQ(kit::Hex(riff),
-                  kit::Hex(RiffHeader(channels, 48000, static_cast<uint32_t>(c.outputBytes))));
-    }
+    const Bytes riff(header.begin(), header.begin() + 46);
+    EXPECT_EQ(
+        kit::Hex(riff),
+        kit::Hex(c.toTheEnd ? RiffHeaderWithSizes(channels, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu)
+                            : RiffHeader(channels, 48000, static_cast<uint32_t>(c.outputBytes))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boundary, AtRiffsEnd,
-    ::testing::Values(
-        BoundaryCase{"Largest16Bit", 16, false, kLargest16Input, false, 4294967256, false},
-        BoundaryCase{"OneFrameMore16Bit", 16, false, kLargest16Input + 4, false, 4294967264, true},
-        BoundaryCase{"OneFrameMore16BitRefused", 16, false, kLargest16Input + 4, true, 0, false},
-        BoundaryCase{"Largest24BitFourChannels", 24, true, kLargest24To4Input, false, 4294967248,
-                     false},
-        BoundaryCase{"OneFrameMore24BitFourChannels", 24, true, kLargest24To4Input + 6, false,
-                     4294967264, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(BoundaryCase{"Largest16Bit", 16, false, kLargest16Input, nullptr, 4294967256,
+                                   false},
+                      BoundaryCase{"OneFrameMore16Bit", 16, false, kLargest16Input + 4, nullptr,
+                                   4294967264, true},
+                      BoundaryCase{"OneFrameMore16BitOpen", 16, false, kLargest16Input + 4,
+                                   "--long=open", 4294967264, true},
+                      BoundaryCase{"OneFrameMore16BitRefused", 16, false, kLargest16Input + 4,
+                                   "--no-rf64", 0, false},
+                      BoundaryCase{"OneFrameMore16BitLongRefuse", 16, false, kLargest16Input + 4,
+                                   "--long=refuse", 0, false},
+                      BoundaryCase{"Largest24BitFourChannels", 24, true, kLargest24To4Input,
+                                   nullptr, 4294967248, false},
+                      BoundaryCase{"OneFrameMore24BitFourChannels", 24, true,
+                                   kLargest24To4Input + 6, nullptr, 4294967264, true}),
+    kit::ParamName);
 
-// A stream says nothing reliable of its length: its output is RIFF, planned to the last
-// whole block that RIFF holds (8191 four-channel blocks), whatever the header claims.
-TEST(StreamPastRiff, IsPlannedToWhereRiffEnds) {
-    for (const uint32_t claimed : {0u, 0x7FFFF000u}) {  // none, and a pipe writer's guess
-        SCOPED_TRACE(claimed);
-        PipedCli run({"-q", "-4", "-o", "-", "-"});
-        Bytes input = InputHeader(24, 48000, claimed);
+TEST(LongOption, TakesItsThreeWordsOnly) {
+    const RunResult r = RunCli({"--long=rf32", "-o", "-", "in.wav"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--long takes rf64, open or refuse, not 'rf32'"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// A stream that names no length, or more than RIFF holds, goes to a pipe to its end: the
+// header says "to the end". Refusing RF64, it is cut at the last whole block that RIFF
+// holds (8191 four-channel blocks), whatever the header claims, as before.
+TEST(StreamPastRiff, GoesToItsEndOrIsCutWhereRiffEndsWhenRefused) {
+    struct Case {
+        uint32_t claimed;  // none, and a pipe writer's guess
+        bool refuse;
+    };
+    for (const Case c :
+         {Case{0, false}, Case{0x7FFFF000u, false}, Case{0, true}, Case{0x7FFFF000u, true}}) {
+        SCOPED_TRACE(std::to_string(c.claimed) + (c.refuse ? " refusing" : ""));
+        std::vector<std::string> args = {"-q", "-4", "-o", "-", "-"};
+        if (c.refuse) args.insert(args.begin(), "--no-rf64");
+        PipedCli run(args);
+        Bytes input = InputHeader(24, 48000, c.claimed);
         const Bytes samples = kit::PatternBytes(3 * 196608);
         input.insert(input.end(), samples.begin(), samples.end());
         run.Feed(input);
@@ -321,9 +239,29 @@ TEST(StreamPastRiff, IsPlannedToWhereRiffEnds) {
         const Bytes out(r.out.begin(), r.out.end());
         ASSERT_EQ(out.size(), 46u + 3 * 524288);
         EXPECT_EQ(kit::Hex(Bytes(out.begin(), out.begin() + 46)),
-                  kit::Hex(RiffHeader(4, 48000, 8191u * 524288)));
+                  kit::Hex(c.refuse ? RiffHeader(4, 48000, 8191u * 524288)
+                                    : RiffHeaderWithSizes(4, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu)));
         EXPECT_EQ(Mismatch(Bytes(out.begin() + 46, out.end()), Converted(samples, 24, true)), "");
     }
+}
+
+// Stopped half way, a pipe's "to the end" header promised nothing that the stop breaks.
+TEST(StreamPastRiff, StoppedItSaysTheHeaderRunsToTheEnd) {
+    PipedCli run({"-q", "-4", "-o", "-", "-"});
+    Bytes input = InputHeader(24, 48000, 0);
+    const Bytes samples = kit::PatternBytes(3 * 196608);
+    input.insert(input.end(), samples.begin(), samples.end());
+    std::promise<void> go;
+    run.Feed(input, go.get_future().share(), kit::PatternBytes(196608));
+    ASSERT_GE(run.ReadOutput(46 + 3 * 524288, std::chrono::seconds(10)).size(), 46u + 3 * 524288);
+    ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
+    go.set_value();
+    const RunResult r = run.Finish();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    // After the third block or the fourth, which came with the signal.
+    EXPECT_NE(r.err.find(" seconds were converted; its header says the samples go on to its end"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -19,7 +19,16 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr size_t kInputBlock = 32768 * 6, kOutputBlock = 32768 * 8;
-constexpr size_t kSoxHeader = 80;  // sox's 24-bit header: extensible fmt and fact chunks
+constexpr size_t kInputHeader = 44;
+const kit::Format kStereo24{.channels = 2, .rate = 48000, .bits = 24};
+
+// `seconds` of stereo 24-bit noise at 48 kHz, and the samples a conversion makes of it.
+struct Noise {
+    explicit Noise(int seconds)
+        : wav(kit::NoiseWav(kStereo24, static_cast<size_t>(seconds) * 48000)),
+          converted(kit::WidenedTo32(DataChunk(wav), 3)) {}
+    Bytes wav, converted;
+};
 
 struct SignalCase {
     const char* name;
@@ -40,19 +49,16 @@ std::string Seconds(size_t frames) {
     return text;
 }
 
-class StopSignal : public ::testing::TestWithParam<SignalCase> {};
+using StopSignal = CliCaseWithParam<SignalCase>;
 
 TEST_P(StopSignal, EndsAfterTheBlockInProgress) {
     const SignalCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 10}, input);
-    const Bytes wav = ReadFile(input);
-    const Bytes peer = SoxS32(input);
+    const Noise noise(10);
+    const Bytes& wav = noise.wav;
+    const Bytes& expected = noise.converted;
 
     PipedCli cli({"-o", c.toStdout ? "-" : output, "-"});
-    const size_t firstPart = kSoxHeader + 3 * kInputBlock;
+    const size_t firstPart = kInputHeader + 3 * kInputBlock;
     std::promise<void> go;
     cli.Feed(Bytes(wav.begin(), wav.begin() + firstPart), go.get_future().share(),
              Bytes(wav.begin() + firstPart, wav.end()));
@@ -78,13 +84,14 @@ TEST_P(StopSignal, EndsAfterTheBlockInProgress) {
     // The block in progress when the signal came is the fourth, or the third if the signal
     // came just before the look at it.
     EXPECT_TRUE(dataBytes == 3 * kOutputBlock || dataBytes == 4 * kOutputBlock) << dataBytes;
-    EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()),
-                       Bytes(peer.begin(), peer.begin() + std::min(dataBytes, peer.size()))),
-              "");
+    EXPECT_EQ(
+        Mismatch(Bytes(file.begin() + 46, file.end()),
+                 Bytes(expected.begin(), expected.begin() + std::min(dataBytes, expected.size()))),
+        "");
     const std::string converted = Seconds(dataBytes / 8);
     if (c.toStdout) {
         // A pipe's header cannot be corrected: it promised the whole input.
-        EXPECT_EQ(Le32(file, 42), peer.size());
+        EXPECT_EQ(Le32(file, 42), expected.size());
         EXPECT_EQ(Le16(file, 22), 2);
         EXPECT_EQ(Le32(file, 24), 48000u);
         EXPECT_TRUE(HasLine(r.err, "s32conv-cli: standard output: interrupted after " + converted +
@@ -104,13 +111,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            SignalCase{"Terminate", SIGTERM, false},
                                            SignalCase{"Hangup", SIGHUP, false},
                                            SignalCase{"InterruptToStdout", SIGINT, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // The input of `wav` up to three blocks into the samples has reached the tool through `cli`,
 // and three blocks are out (in `output`, or on standard output); the writer then stalls.
 void ThreeBlocksThenStall(PipedCli& cli, const Bytes& wav, bool toStdout,
                           const std::string& output) {
-    ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kSoxHeader + 3 * kInputBlock)));
+    ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kInputHeader + 3 * kInputBlock)));
     const size_t threeBlocks = 46 + 3 * kOutputBlock;
     if (toStdout) {
         ASSERT_GE(cli.ReadOutput(threeBlocks, 10s).size(), threeBlocks);
@@ -125,32 +132,29 @@ void ThreeBlocksThenStall(PipedCli& cli, const Bytes& wav, bool toStdout,
 
 // The output of a run stopped after three blocks: a WAV whose header describes them, and
 // their samples.
-void ExpectThreeBlocks(const Bytes& file, const Bytes& peer, bool fromStream) {
+void ExpectThreeBlocks(const Bytes& file, const Bytes& expected, bool fromStream) {
     ASSERT_GE(file.size(), 46u);
     if (fromStream) {
-        EXPECT_EQ(Le32(file, 42), peer.size());  // a pipe's header promised the whole input
+        EXPECT_EQ(Le32(file, 42), expected.size());  // a pipe's header promised the whole input
     } else {
         ExpectOutputHeader(file, 2, 48000);
         EXPECT_EQ(Le32(file, 42), 3 * kOutputBlock);
     }
     EXPECT_EQ(file.size(), 46 + 3 * kOutputBlock);
     EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()),
-                       Bytes(peer.begin(), peer.begin() + 3 * kOutputBlock)),
+                       Bytes(expected.begin(), expected.begin() + 3 * kOutputBlock)),
               "");
 }
 
 // A paused recorder or a network stream that went quiet: the read waits for bytes that do
 // not come, and one signal ends the run with the blocks that came.
-class StalledInput : public ::testing::TestWithParam<SignalCase> {};
+using StalledInput = CliCaseWithParam<SignalCase>;
 
 TEST_P(StalledInput, OneSignalEndsTheRun) {
     const SignalCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 5}, input);
-    const Bytes wav = ReadFile(input);
-    const Bytes peer = SoxS32(input);
+    const Noise noise(5);
+    const Bytes& wav = noise.wav;
+    const Bytes& expected = noise.converted;
 
     PipedCli cli({"-o", c.toStdout ? "-" : output, "-"});
     ThreeBlocksThenStall(cli, wav, c.toStdout, output);
@@ -160,7 +164,7 @@ TEST_P(StalledInput, OneSignalEndsTheRun) {
     const RunResult r = cli.Finish();
     ASSERT_TRUE(ended) << "one signal did not end the run";
     EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
-    ExpectThreeBlocks(c.toStdout ? Bytes(r.out.begin(), r.out.end()) : ReadFile(output), peer,
+    ExpectThreeBlocks(c.toStdout ? Bytes(r.out.begin(), r.out.end()) : ReadFile(output), expected,
                       c.toStdout);
 }
 
@@ -168,17 +172,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledInput,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
                                            SignalCase{"Hangup", SIGHUP, false},
                                            SignalCase{"TerminateToStdout", SIGTERM, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // SIGQUIT ends the program at once, whatever it waits for: the blocks written so far are
 // described by the header already, and nothing else is left in the folder.
-TEST(QuitSignal, EndsAtOnceWithTheBlocksSoFar) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 5}, input);
-    const Bytes wav = ReadFile(input);
-    const Bytes peer = SoxS32(input);
+using QuitSignal = CliCaseTest;
+
+TEST_F(QuitSignal, EndsAtOnceWithTheBlocksSoFar) {
+    const Noise noise(5);
+    const Bytes& wav = noise.wav;
+    const Bytes& expected = noise.converted;
 
     PipedCli cli({"-o", output, "-"});
     ThreeBlocksThenStall(cli, wav, false, output);
@@ -187,20 +190,18 @@ TEST(QuitSignal, EndsAtOnceWithTheBlocksSoFar) {
     const RunResult r = cli.Finish();
     ASSERT_TRUE(ended);
     EXPECT_EQ(r.exitCode, 131) << "signal " << r.signal << "\n" << r.err;
-    ExpectThreeBlocks(ReadFile(output), peer, false);
-    EXPECT_EQ(kit::DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.wav", "out.wav"}));
+    ExpectThreeBlocks(ReadFile(output), expected, false);
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()), (std::vector<std::string>{"out.wav"}));
 }
 
 // A second signal ends a run that cannot finish its block: here one that waits for input
 // that does not come.
-TEST(SecondSignal, EndsTheProgramAtOnce) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    const std::string output = dir.File("out.wav");
-    MakeNoise({Maker::Sox, 24, 2, 48000, 2}, input);
-    const Bytes wav = ReadFile(input);
+using SecondSignal = CliCaseTest;
+
+TEST_F(SecondSignal, EndsTheProgramAtOnce) {
+    const Bytes wav = Noise(2).wav;
     PipedCli cli({"-q", "-o", output, "-"});
-    ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kSoxHeader + kInputBlock / 2)));
+    ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kInputHeader + kInputBlock / 2)));
     // The output takes its name with its header: the conversion runs, the handlers are in.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!Exists(output) && std::chrono::steady_clock::now() < deadline)

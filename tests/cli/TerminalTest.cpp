@@ -1,5 +1,6 @@
 // What the command line prints from a file (chunk ids, names) reaches a terminal without
-// its control bytes, which show as '?'; a pipe gets the log byte for byte.
+// its control bytes, which show as '?'; a pipe gets the log byte for byte. A terminal is
+// no source of WAV data.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,6 +36,22 @@ TEST(Terminal, ControlBytesFromTheFileShowAsQuestionMarks) {
     EXPECT_EQ(screen.find('\a'), std::string::npos) << screen;
     EXPECT_NE(screen.find("?[2J"), std::string::npos) << screen;
     EXPECT_NE(screen.find("out??[1m.wav"), std::string::npos) << screen;
+}
+
+// Nobody types WAV bytes: standard input on a terminal is refused before anything is read
+// or written, as standard output on one is.
+TEST(Terminal, StandardInputOnATerminalIsRefused) {
+    TempDir dir;
+    const std::string out = dir.File("out.wav");
+    int status = 0;
+    // RunOnTerminal gives the tool a terminal of its own on every standard stream.
+    const std::string screen = RunOnTerminal({"-y", "-o", out, "-"}, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << screen;
+    EXPECT_NE(screen.find("s32conv-cli: standard input: will not read a WAV file from a "
+                          "terminal; redirect it or name a file\r\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_FALSE(Exists(out));
 }
 
 }  // namespace

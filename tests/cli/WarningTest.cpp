@@ -2,7 +2,7 @@
 // with the duration actually converted; the log stays as the window's.
 #include <gtest/gtest.h>
 
-#include "CliHarness.h"
+#include "CliCase.h"
 
 namespace cli_test {
 namespace {
@@ -28,19 +28,14 @@ std::vector<std::string> Warnings(const std::string& err) {
     return lines;
 }
 
-class ShortInput : public ::testing::TestWithParam<WarningCase> {};
+const kit::Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
+
+using ShortInput = CliCaseWithParam<WarningCase>;
 
 TEST_P(ShortInput, ConvertsWhatIsThereAndWarns) {
     const WarningCase& c = GetParam();
-    TempDir dir;
-    const std::string whole = dir.File("whole.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 2}, whole);
-    const Bytes wav = ReadFile(whole);
-    ASSERT_EQ(Le32(wav, 40), 2u * 44100 * 4) << "not the 44-byte header this case is built on";
-    const Bytes cut(wav.begin(), wav.begin() + 44 + kHeld);
-    const std::string input = dir.File("cut.wav");
-    WriteFile(input, cut);
-    const std::string output = dir.File("out.wav");
+    const Bytes wav = kit::NoiseWav(kStereo16, 2 * 44100);
+    const Bytes cut = WriteInput(Bytes(wav.begin(), wav.begin() + 44 + kHeld));
 
     PipedCli cli({"-o", c.toStdout ? "-" : output, c.feed == Feed::Stdin ? "-" : input});
     if (c.feed == Feed::Stdin) cli.Feed(cut);
@@ -56,9 +51,8 @@ TEST_P(ShortInput, ConvertsWhatIsThereAndWarns) {
     EXPECT_TRUE(HasLine(c.toStdout ? r.err : r.out, "ファイル書き込み終了"));
     const Bytes file = c.toStdout ? Bytes(r.out.begin(), r.out.end()) : ReadFile(output);
     ASSERT_EQ(file.size(), 46 + 2 * kHeld);
-    const Bytes peer = SoxS32(whole);
     EXPECT_EQ(Mismatch(Bytes(file.begin() + 46, file.end()),
-                       Bytes(peer.begin(), peer.begin() + 2 * kHeld)),
+                       kit::WidenedTo32(Bytes(cut.begin() + 44, cut.end()), 2)),
               "");
 }
 
@@ -83,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "standard output: warning: the header promises 2.00 seconds, 0.57 seconds "
                      "converted: the input's true length differs from what its header "
                      "promised"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
-TEST(WholeInput, GivesNoWarning) {
-    TempDir dir;
-    const std::string input = dir.File("in.wav");
-    MakeNoise({Maker::Sox, 16, 2, 44100, 1}, input);
-    const RunResult r = RunCli({"-o", dir.File("out.wav"), input});
+using WholeInput = CliCaseTest;
+
+TEST_F(WholeInput, GivesNoWarning) {
+    WriteInput(kit::NoiseWav(kStereo16, 44100));
+    const RunResult r = Convert();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Warnings(r.err), std::vector<std::string>{}) << r.err;
 }

@@ -43,9 +43,6 @@ void PrintTo(const Way<Run>& way, std::ostream* os) {
     *os << way.name;
 }
 
-// The test-name suffix of a Way parameter.
-inline constexpr auto kWayName = [](const auto& info) { return std::string(info.param.name); };
-
 }  // namespace conv_test
 
 namespace conv {

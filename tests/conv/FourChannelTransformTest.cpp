@@ -246,7 +246,7 @@ TEST_P(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), conv_test::kWayName);
+INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), kit::ParamName);
 
 // Runs `set` on a copy of `input` and compares it with the reference. `offset` moves the
 // buffer's start off its allocation's alignment.

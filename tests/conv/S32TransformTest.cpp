@@ -75,7 +75,7 @@ TEST_P(ExpandToS32, EverySampleOfARunComesOutAlike) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllWays, ExpandToS32, ::testing::ValuesIn(AllWays()), conv_test::kWayName);
+INSTANTIATE_TEST_SUITE_P(AllWays, ExpandToS32, ::testing::ValuesIn(AllWays()), kit::ParamName);
 
 class ExpandToS32Sets : public ::testing::TestWithParam<const conv::KernelSet*> {};
 

@@ -111,8 +111,8 @@ bool HoldsLock(pid_t pid, const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return false;
     std::ifstream locks("/proc/locks");
-    const std::string owner = " " + std::to_string(pid) + " ";
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    const std::string owner = std::string(" ").append(std::to_string(pid)).append(" ");
+    const std::string inode = std::string(":").append(std::to_string(info.st_ino)).append(" ");
     for (std::string line; std::getline(locks, line);)
         if (line.find(owner) != std::string::npos && line.find(inode) != std::string::npos)
             return true;

@@ -54,8 +54,7 @@ TEST_P(DefaultName, StaysInTheInputsFolder) {
                             c.options.empty() ? 2 : 4, 48000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DefaultName, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, DefaultName, ::testing::ValuesIn(kCases), kit::ParamName);
 
 }  // namespace
 }  // namespace faults

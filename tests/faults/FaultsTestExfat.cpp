@@ -89,8 +89,7 @@ TEST_P(ExfatOutput, IsCreatedReplacedWithYesAndKeptWithout) {
     EXPECT_TRUE(TemporaryNames(folder).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ExfatOutput, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, ExfatOutput, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // exFAT counts a name's length in UTF-16 units: 255 ASCII bytes, or far more bytes of
 // accented letters. The temporary name is cut to the folder's 255 bytes either way.
@@ -164,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppearingFile,
                                            AppearingCase{"TemporaryFolderYes", false, true},
                                            AppearingCase{"Exfat", true, false},
                                            AppearingCase{"ExfatYes", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // Killed at moments after the name appears: nothing, or a valid WAV of the blocks so far.
 class ExfatKill : public Exfat, public ::testing::WithParamInterface<Layout> {};
@@ -199,8 +198,7 @@ TEST_P(ExfatKill, LeavesNothingOrAValidWav) {
     EXPECT_GE(caughtMidRun, 1) << "never killed before the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ExfatKill, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, ExfatKill, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 }  // namespace
 }  // namespace faults

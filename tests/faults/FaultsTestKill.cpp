@@ -80,8 +80,7 @@ TEST_P(WatchedOutput, IsAlwaysAValidWavOfTheBlocksSoFar) {
     EXPECT_EQ(done.length, kHeaderBytes + kInputBlocks * block);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WatchedOutput, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WatchedOutput, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
 // --- Killed early ------------------------------------------------------------------------
 
@@ -135,8 +134,7 @@ TEST_P(KilledEarly, LeavesNothingOrAValidWav) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KilledEarly, ::testing::ValuesIn(kKills),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, KilledEarly, ::testing::ValuesIn(kKills), kit::ParamName);
 
 }  // namespace
 }  // namespace faults

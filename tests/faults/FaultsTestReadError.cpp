@@ -69,8 +69,7 @@ TEST_P(ReadError, IsAnErrorWithTheBlocksBeforeItKept) {
         "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReadError, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, ReadError, ::testing::ValuesIn(kCases), kit::ParamName);
 
 }  // namespace
 }  // namespace faults

@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecialOutput{"CharacterDeviceWithYes", Kind::CharacterDevice, {"-y"}},
                       SpecialOutput{"Folder", Kind::Folder, {}},
                       SpecialOutput{"FolderWithYes", Kind::Folder, {"-y"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace
 }  // namespace faults

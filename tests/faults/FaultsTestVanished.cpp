@@ -65,8 +65,7 @@ TEST_P(VanishedOutput, IsAnErrorNotSuccess) {
         << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, VanishedOutput, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, VanishedOutput, ::testing::ValuesIn(kCases), kit::ParamName);
 
 }  // namespace
 }  // namespace faults

@@ -174,8 +174,7 @@ TEST_P(WriteLimit, IsAWriteErrorThatLeavesAValidWavOrNothing) {
         "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WriteLimit, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, WriteLimit, ::testing::ValuesIn(kCases), kit::ParamName);
 
 // --- Past 4 GiB ----------------------------------------------------------------------------
 
@@ -258,7 +257,7 @@ TEST_P(WriteLimitPastRiff, IsAWriteErrorThatLeavesTheBlocksThatFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteLimitPastRiff, ::testing::ValuesIn(kPastRiffCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 // --- Limits known at the start --------------------------------------------------------------
 

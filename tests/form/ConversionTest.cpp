@@ -149,30 +149,6 @@ TEST_F(ConversionTest, TheAmountComesFromTheOpenInputNotFromTheChoiceBefore) {
     EXPECT_EQ(Read(output).size(), 46 + 120u);
 }
 
-TEST_F(ConversionTest, TheLimitCountsWholeBlocks) {
-    // 100000 frames of 16-bit stereo; blocks of 32768 frames.
-    const Bytes samples = PatternBytes(400000);
-    struct Case {
-        uint32_t rate;
-        const char* seconds;
-        size_t frames;
-    };
-    for (const Case& c :
-         {Case{44100, "1", 65536}, Case{32768, "1", 65536}, Case{44100, "3", 100000}}) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s");
-        for (bool fourChannel : {false, true}) {
-            Format format = kStereo16;
-            format.rate = c.rate;
-            Prepare(PlainWav(format, samples), fourChannel ? "four.wav" : "two.wav");
-            form->CheckBox1->SetChecked(true);
-            form->Edit1->SetText(c.seconds);
-            windows.QueueAnswer(vcl::IDYES);
-            Convert(fourChannel);
-            EXPECT_EQ(Read(output).size(), 46 + c.frames * (fourChannel ? 16 : 8));
-        }
-    }
-}
-
 TEST_F(ConversionTest, TheHeaderDescribesThisRunsInput) {
     Prepare(PlainWav(kStereo24, PatternBytes(12)));
     Convert(false);
@@ -341,7 +317,7 @@ TEST_F(ConversionTest,
     ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
     // Its data size field says 0: everything to the end counts.
     ChooseInput(big);
-    form->allowRf64 = false;
+    form->longOutputs = PastRiff::Refuse;
     ChooseOutput(Path("big4.wav"));
     MarkLog();
     Convert(true);
@@ -380,12 +356,7 @@ TEST_F(ConversionTest, TheWindowWritesAnOutputBeyondTheSizeFieldsAsRf64) {
     ASSERT_EQ(out.size(), kit::kRf64HeaderBytes + 32768 * 16u);
     kit::ExpectRf64Header(out, out.size(), 4, 48000);
     // Channels 3 and 4 carry the input's left and right, as channels 1 and 2 do.
-    const Bytes widened = kit::WidenedTo32(samples, 3);
-    Bytes expected;
-    for (size_t frame = 0; frame < widened.size(); frame += 8)
-        for (int twice = 0; twice < 2; ++twice)
-            expected.insert(expected.end(), widened.begin() + static_cast<long>(frame),
-                            widened.begin() + static_cast<long>(frame) + 8);
+    const Bytes expected = kit::StereoTwice(kit::WidenedTo32(samples, 3));
     EXPECT_TRUE(Bytes(out.begin() + kit::kRf64HeaderBytes, out.end()) == expected);
 }
 

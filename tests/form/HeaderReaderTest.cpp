@@ -1,47 +1,15 @@
 // The form's header step on small files built from bytes: it logs the reader's lines,
-// stores the fields, and leaves the input open or closed. What the reader makes of each
-// layout of bytes is the wav suite's.
+// stores the fields, and leaves the input open or closed, for each layout of the kit's table
+// (the wav suite reads the same table with the reader alone).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "FormFixture.h"
-#include "wav/HeaderReader.h"
+#include "HeaderLayouts.h"
 
 namespace {
 
 const Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
-
-// Files the form's steps tell apart: the data chunk found at once or by the search, none
-// found, no fmt chunk within the search's reach, an empty file and one cut inside a field.
-std::vector<std::pair<const char*, Bytes>> Files() {
-    const Bytes fmt16 = FmtPayload(kStereo16);
-    auto riffWithFmt16 = [&] {
-        return ByteWriter{}.Id("RIFF").U32(100).Id("WAVE").Id("fmt ").U32(16).Raw(fmt16);
-    };
-    Bytes cut = PlainWav(kStereo16, PatternBytes(8));
-    cut.resize(30);
-    return {
-        {"plain 44-byte header", PlainWav(kStereo16, PatternBytes(8))},
-        {"LIST then data", riffWithFmt16()
-                               .Chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'a', 'b'})
-                               .Chunk("data", {1, 2})
-                               .bytes},
-        {"fact then another chunk",
-         riffWithFmt16().Id("fact").U32(4).U32(2).Chunk("LIST", PatternBytes(8)).bytes},
-        {"no fmt within 32768 bytes", ByteWriter{}
-                                          .Id("RIFF")
-                                          .U32(100)
-                                          .Id("WAVE")
-                                          .Id("JUNK")
-                                          .Zeros(32781 - 16)
-                                          .Id("fmt ")
-                                          .U32(16)
-                                          .Raw(fmt16)
-                                          .bytes},
-        {"empty file", {}},
-        {"header cut inside a field", cut},
-    };
-}
 
 class HeaderReaderTest : public FormTest {
 protected:
@@ -55,23 +23,22 @@ protected:
 
 bool IsOpen(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
 
-// The form logs the reader's lines and keeps what it found; with keepOpen 1 the input stays
-// open at the first sample byte, otherwise (and whenever the fmt search gave up) it is closed.
+// The form logs the reader's lines and keeps what it found, for every layout of the kit's
+// table; with keepOpen 1 the input stays open at the first sample byte, otherwise (and
+// whenever the fmt search gave up) it is closed.
 TEST_F(HeaderReaderTest, LogsTheReadersLinesAndLeavesTheFileWhereTheSamplesStart) {
-    for (const auto& [name, file] : Files()) {
-        SCOPED_TRACE(name);
-        wav::MemorySource source(file.data(), file.size());
-        const wav::Header header = wav::ReadHeader(source);
+    for (const kit::HeaderLayout& c : kit::HeaderLayouts()) {
+        SCOPED_TRACE(c.name);
         for (int keepOpen : {0, 1}) {
             SCOPED_TRACE(keepOpen);
-            ReadFrom(Write("in.wav", file), keepOpen);
-            EXPECT_EQ(result, header.fmtFound);
-            EXPECT_EQ(Lines(*form), header.lines);
-            EXPECT_EQ(form->dataChunkFound, header.dataChunkFound);
-            EXPECT_EQ(form->sampleDataStart, header.sampleStart);
-            if (keepOpen == 1 && header.fmtFound) {
+            ReadFrom(Write("in.wav", c.file), keepOpen);
+            EXPECT_EQ(result, c.fmtFound);
+            EXPECT_EQ(Lines(*form), c.lines);
+            EXPECT_EQ(form->dataChunkFound, c.dataChunkFound);
+            EXPECT_EQ(form->sampleDataStart, c.sampleStart);
+            if (keepOpen == 1 && c.fmtFound) {
                 ASSERT_TRUE(IsOpen(form->inFd));
-                EXPECT_EQ(::lseek(form->inFd, 0, SEEK_CUR), header.sampleStart);
+                EXPECT_EQ(::lseek(form->inFd, 0, SEEK_CUR), c.sampleStart);
                 ::close(form->inFd);
             } else {
                 EXPECT_FALSE(IsOpen(form->inFd));

@@ -48,7 +48,7 @@ TEST_F(LargeFileTest, SamplesPastTwoGiBAreFoundReadAndConverted) {
     ChooseInput(big);
     EXPECT_EQ(Lines(*form),
               (std::vector<std::string>{
-                  "RIFF", "-1895483644", "WAVE", "+sub chanck 1", "fmt ", "2147483632",
+                  "RIFF", "2399483652", "WAVE", "+sub chanck 1", "fmt ", "2147483632",
                   " freq=48000", " channel=2", " navg=288000", " nblock=6", " nbit=24",
                   "+sub chanck 2", "data", "252000000", "データサイズは、24ビットです。 ",
                   "blockサイズは、6ビットです。 ", "チャンネル数は、2ビットです。 "}));
@@ -72,7 +72,8 @@ TEST_F(LargeFileTest, SamplesPastTwoGiBAreFoundReadAndConverted) {
         << "the samples did not come from past 2 GiB";
 }
 
-// Size fields whose 32-bit reading is negative or reaches past the end of the file.
+// Size fields past 2^31 (logged as the unsigned numbers they are), or that reach past the
+// end of the file.
 struct SizeFieldCase {
     const char* name;
     uint32_t riffSize, fmtSize, dataSize;
@@ -106,22 +107,25 @@ TEST_F(LargeFileTest, SizeFieldsUpTo0xFFFFFFFFReadTheSame) {
     const std::vector<SizeFieldCase> cases = {
         // The skip past the rest of the fmt payload stops at the end of the file.
         {"fmt size 0x7FFFFFFF", 0x80000000u, 0x7FFFFFFFu, 8,
-         withFmt16({"RIFF", "-2147483648", "WAVE", "+sub chanck 1"}, "2147483647",
+         withFmt16({"RIFF", "2147483648", "WAVE", "+sub chanck 1"}, "2147483647",
                    {"", "0", "error:head is not 'data' "}),
          false},
-        // Negative: no payload is read; the next id is read where the payload begins.
+        // Past 2^31 (negative as a signed field): no payload is read; the next id is read
+        // where the payload begins.
         {"fmt size 0x80000000",
          0x80000000u,
          0x80000000u,
          8,
-         {"RIFF", "-2147483648", "WAVE", "+sub chanck 1", "fmt ", "-2147483648", " freq=0",
+         {"RIFF", "2147483648", "WAVE", "+sub chanck 1", "fmt ", "2147483648", " freq=0",
           " channel=0", " navg=0", " nblock=0", " nbit=0", "+sub chanck 2", "\x01", "44100",
           "error:head is not 'data' ", " find <data>", "8"},
          true},
         {"data size 0x80000000", 0xFFFFFFFEu, 16, 0x80000000u,
-         withFmt16({"RIFF", "-2", "WAVE", "+sub chanck 1"}, "16", {"data", "-2147483648"}), true},
+         withFmt16({"RIFF", "4294967294", "WAVE", "+sub chanck 1"}, "16", {"data", "2147483648"}),
+         true},
         {"data size 0xFFFFFFFE", 0x7FFFFFFFu, 16, 0xFFFFFFFEu,
-         withFmt16({"RIFF", "2147483647", "WAVE", "+sub chanck 1"}, "16", {"data", "-2"}), true},
+         withFmt16({"RIFF", "2147483647", "WAVE", "+sub chanck 1"}, "16", {"data", "4294967294"}),
+         true},
     };
     const Bytes samples = PatternBytes(8);
     for (const SizeFieldCase& c : cases) {

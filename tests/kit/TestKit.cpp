@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -50,6 +51,10 @@ Bytes PlainWav(const Format& f, const Bytes& samples) {
         .bytes;
 }
 
+Bytes NoiseWav(const Format& f, size_t frames, uint32_t seed) {
+    return PlainWav(f, PatternBytes(frames * f.Align(), seed));
+}
+
 Bytes WavWithoutDataChunk() {
     return ByteWriter{}
         .Id("RIFF")
@@ -94,6 +99,23 @@ Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample) {
     for (size_t i = 0; i < count; ++i)
         std::copy_n(samples.begin() + static_cast<long>(i * bytesPerSample), bytesPerSample,
                     out.begin() + static_cast<long>(i * 4 + (4 - bytesPerSample)));
+    return out;
+}
+
+std::string AsTestName(std::string_view name) {
+    std::string s(name);
+    for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
+}
+
+Bytes StereoTwice(const Bytes& stereo32) {
+    Bytes out;
+    out.reserve(stereo32.size() * 2);
+    for (size_t frame = 0; frame + 8 <= stereo32.size(); frame += 8)
+        for (int twice = 0; twice < 2; ++twice)
+            out.insert(out.end(), stereo32.begin() + static_cast<long>(frame),
+                       stereo32.begin() + static_cast<long>(frame + 8));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit {
@@ -66,6 +67,9 @@ Bytes FmtPayload(const Format& f);
 Bytes ExtensibleFmtPayload();
 // "RIFF", size, "WAVE", "fmt " 16, the payload, "data", size, then the samples.
 Bytes PlainWav(const Format& f, const Bytes& samples);
+// A plain WAV of `frames` frames of `f` whose samples are PatternBytes(.., seed): noise
+// that every test can rebuild, so that it knows each sample the output must hold.
+Bytes NoiseWav(const Format& f, size_t frames, uint32_t seed = 1);
 // A 16-bit stereo WAV whose fmt chunk is followed by a LIST chunk and nothing else.
 Bytes WavWithoutDataChunk();
 // `count` bytes of a repeating, non-trivial pattern.
@@ -79,6 +83,21 @@ inline std::string Hex(const Bytes& b) { return Hex(b.data(), b.size()); }
 // Each sample's bytes as the upper bytes of a 32-bit sample (a trailing partial one dropped):
 // what both conversions make of a sample.
 Bytes WidenedTo32(const Bytes& samples, size_t bytesPerSample);
+// Stereo 32-bit frames as four channels whose 3 and 4 repeat 1 and 2: what -4 makes of them
+// by default.
+Bytes StereoTwice(const Bytes& stereo32);
+
+// `name` as a gtest name: every character other than a letter, a digit or '_' becomes '_'.
+std::string AsTestName(std::string_view name);
+// The name generator of a table of cases (INSTANTIATE_TEST_SUITE_P's last argument): each
+// case is named by its `name` field.
+struct ParamNameOfCase {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        return AsTestName(info.param.name);
+    }
+};
+inline constexpr ParamNameOfCase ParamName{};
 
 // The names in `dir`, sorted.
 std::vector<std::string> DirectoryEntries(const std::string& dir);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ModalWatcher.h"
+#include "TestKit.h"
 #include "vcl/Windows.h"
 #include "vcl/qt/QtWindowSystem.h"
 
@@ -366,9 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageBoxCase{"YesNoEscape", vcl::MB_YESNO, QMessageBox::NoButton, vcl::IDNO},
                     MessageBoxCase{"OkOk", vcl::MB_OK, QMessageBox::Ok, vcl::IDOK},
                     MessageBoxCase{"OkEscape", vcl::MB_OK, QMessageBox::NoButton, vcl::IDOK}),
-    [](const testing::TestParamInfo<MessageBoxCase>& info) {
-        return std::string(info.param.name);
-    });
+    kit::ParamName);
 
 // What a test sees of the file dialog, and the name it then accepts (empty: cancel).
 struct DialogSeen {
@@ -530,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "'x' is not a number"},
                     ThrowCase{"StdException", [] { throw std::runtime_error("broken"); }, "broken"},
                     ThrowCase{"Unknown", [] { throw 42; }, "Unknown exception"}),
-    [](const testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 struct CloseCase {
     const char* name;
@@ -557,6 +556,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // What the title bar's close button sends.
                     CloseCase{"WindowClose",
                               [](vcl::TForm&, QWidget* w) { w->windowHandle()->close(); }}),
-    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+    kit::ParamName);
 
 }  // namespace

@@ -86,6 +86,9 @@ TEST(OutputLayouts, OnlyTheSizeFieldsChangeWithTheSamples) {
     const Case cases[] = {
         {"RIFF", RiffLayout(), 4, 42, kMaxRiffDataBytes & ~uint64_t{15}, kMaxRiffDataBytes / 16},
         {"RF64", Rf64Layout(), 20, 24, 0x123456789ABCDEF0ull, 0x0123456789ABCDEFull},
+        {"open RIFF", OpenRiffLayout(), 4, 42, 0x1234567800ull, 0x123456780ull},
+        {"growing, as RIFF", GrowingLayout(), 0, 82, 0xFFFFFFFFull - 74, 0x3FFFFFFFull},
+        {"growing, as RF64", GrowingLayout(), 0, 82, 0xFFFFFFFFull - 73, 0x3FFFFFFFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +97,7 @@ TEST(OutputLayouts, OnlyTheSizeFieldsChangeWithTheSamples) {
         OutputLayout::HeaderBuffer start{}, grown{}, fresh{};
         c.layout.WriteHeader(start.data(), {4, 48000}, 0, 0);
         grown = start;
-        c.layout.SetSizes(grown.data(), c.dataBytes, c.frames);
+        c.layout.SetSizes(grown.data(), c.dataBytes, c.frames, 0);
         c.layout.WriteHeader(fresh.data(), {4, 48000}, c.dataBytes, c.frames);
         EXPECT_EQ(Hex(grown.data(), c.layout.HeaderBytes()),
                   Hex(fresh.data(), c.layout.HeaderBytes()));
@@ -104,6 +107,84 @@ TEST(OutputLayouts, OnlyTheSizeFieldsChangeWithTheSamples) {
             }
         }
     }
+}
+
+// What the sizes say of the samples and of the chunks after them: RIFF's exact sizes while
+// they fit, "to the end" (0xFFFFFFFF in both) past them for the open form; the growing
+// form stays RIFF while its RIFF size fits and is RF64 from the first byte past it.
+TEST(OutputLayouts, SizesAtTheEndOfRiff) {
+    constexpr uint64_t kMax = kMaxRiffDataBytes;  // 0xFFFFFFFF - 38
+    constexpr uint64_t kGrowingMax = 0xFFFFFFFFull - 74;
+    struct Case {
+        const char* name;
+        const OutputLayout& layout;
+        uint64_t dataBytes, chunkBytes;
+        bool states;
+        const char* riffId;
+        uint32_t riffSize, dataSize;  // the 32-bit fields
+        uint64_t ds64Riff;            // RF64's RIFF size, 0 for RIFF
+    };
+    const Case cases[] = {
+        {"RIFF, counting chunks", RiffLayout(), 1000, 200, true, "RIFF", 1238, 1000, 0},
+        {"RIFF, full", RiffLayout(), kMax, 0, true, "RIFF", 0xFFFFFFFFu, kMax, 0},
+        {"RIFF, full, no room for chunks", RiffLayout(), kMax - 8, 10, false, "RIFF", 0, 0, 0},
+        {"open, exact", OpenRiffLayout(), 1000, 200, true, "RIFF", 1238, 1000, 0},
+        {"open, full", OpenRiffLayout(), kMax, 0, true, "RIFF", 0xFFFFFFFFu, kMax, 0},
+        {"open, one byte past", OpenRiffLayout(), kMax + 1, 0, false, "RIFF", kSizeToTheEnd,
+         kSizeToTheEnd, 0},
+        {"open, past with its chunks", OpenRiffLayout(), kMax - 8, 10, false, "RIFF", kSizeToTheEnd,
+         kSizeToTheEnd, 0},
+        {"open, far past", OpenRiffLayout(), uint64_t{5} << 32, 0, false, "RIFF", kSizeToTheEnd,
+         kSizeToTheEnd, 0},
+        {"growing, small", GrowingLayout(), 1000, 200, true, "RIFF", 1274, 1000, 0},
+        {"growing, full", GrowingLayout(), kGrowingMax, 0, true, "RIFF", 0xFFFFFFFFu,
+         static_cast<uint32_t>(kGrowingMax), 0},
+        {"growing, one byte past", GrowingLayout(), kGrowingMax + 1, 0, true, "RF64", 0xFFFFFFFFu,
+         0xFFFFFFFFu, 0xFFFFFFFFull + 1},
+        {"growing, past with its chunks", GrowingLayout(), kGrowingMax - 8, 10, true, "RF64",
+         0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFull + 2},
+        {"RF64, counting chunks", Rf64Layout(), 1000, 200, true, "RF64", 0xFFFFFFFFu, 0xFFFFFFFFu,
+         1274},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.layout.StatesSizes(c.dataBytes, c.chunkBytes), c.states);
+        if (c.riffSize == 0) continue;  // a RIFF header that cannot count them is not written
+        OutputLayout::HeaderBuffer b{};
+        c.layout.WriteHeader(b.data(), {2, 48000}, 0, 0);
+        c.layout.SetSizes(b.data(), c.dataBytes, c.dataBytes / 8, c.chunkBytes);
+        const std::vector<uint8_t> h(b.begin(), b.begin() + c.layout.HeaderBytes());
+        EXPECT_EQ(std::string(h.begin(), h.begin() + 4), c.riffId);
+        EXPECT_EQ(Read32(h, 4), c.riffSize);
+        EXPECT_EQ(Read32(h, static_cast<int>(h.size()) - 4), c.dataSize);
+        if (c.ds64Riff == 0) continue;
+        EXPECT_EQ(kit::Le64(h, 20), c.ds64Riff);
+        EXPECT_EQ(kit::Le64(h, 28), c.dataBytes);
+        EXPECT_EQ(kit::Le64(h, 36), c.dataBytes / 8);
+    }
+}
+
+// The growing form is RIFF with a JUNK chunk where RF64 has ds64, and becomes RF64's
+// header byte for byte: a reader of either finds the fmt and data chunks where they were.
+TEST(GrowingLayout, IsRiffWithJunkThenRf64ByteForByte) {
+    OutputLayout::HeaderBuffer h{};
+    const OutputLayout& growing = GrowingLayout();
+    growing.WriteHeader(h.data(), {4, 96000}, 0x1000, 0x100);
+    ASSERT_EQ(growing.HeaderBytes(), 82u);
+    EXPECT_EQ(Hex(h.data(), growing.HeaderBytes()),
+              // "RIFF", 0x1000 + 74, "WAVE", "JUNK", 28
+              "52 49 46 46 4A 10 00 00 57 41 56 45 4A 55 4E 4B 1C 00 00 00 "
+              // 28 zeros
+              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 "
+              // "fmt ", 18, PCM, 4 channels, 96000, 1536000 bytes/s, align 16, 32 bits, 0
+              "66 6D 74 20 12 00 00 00 01 00 04 00 00 77 01 00 00 70 17 00 10 00 20 00 00 00 "
+              // "data", 0x1000
+              "64 61 74 61 00 10 00 00");
+    OutputLayout::HeaderBuffer rf64{};
+    Rf64Layout().WriteHeader(rf64.data(), {4, 96000}, 0x100000010ull, 0x10000001ull);
+    growing.SetSizes(h.data(), 0x100000010ull, 0x10000001ull, 0);
+    EXPECT_EQ(Hex(h.data(), 82), Hex(rf64.data(), 82));
 }
 
 }  // namespace

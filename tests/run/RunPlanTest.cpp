@@ -1,6 +1,8 @@
 // Which layout a run's output gets, and how much it converts, decided before anything is
 // written: RIFF up to the largest output its 32-bit sizes hold, RF64 (or a refusal) past it
-// for a file, a stream cut where RIFF ends; length limits of any size.
+// for a file, RIFF with room for ds64 for a stream input, RIFF that says "to the end" on a
+// pipe and when asked for, a stream cut where RIFF ends when RF64 is refused; length limits
+// of any size.
 #include <gtest/gtest.h>
 
 #include "run/RunPlan.h"
@@ -19,6 +21,8 @@ StreamFacts Stereo(int bits, uint32_t dataSize = 0) {
 const char* LayoutName(const OutputLayout* layout) {
     if (layout == &RiffLayout()) return "RIFF";
     if (layout == &Rf64Layout()) return "RF64";
+    if (layout == &OpenRiffLayout()) return "open";
+    if (layout == &GrowingLayout()) return "growing";
     return "other";
 }
 
@@ -27,7 +31,7 @@ const char* LayoutName(const OutputLayout* layout) {
 constexpr int64_t kLargest16 = 2147483628;     // 536870907 frames, 4294967256 bytes out
 constexpr int64_t kLargest24To4 = 1610612718;  // 268435453 frames, 4294967248 bytes out
 
-TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndACutStream) {
+TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndGrowingForAStream) {
     const ConversionKind same = ConversionKind::SameChannels();
     const ConversionKind four = ConversionKind::FourChannels({});
     struct Case {
@@ -58,13 +62,16 @@ TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndACutStream) {
         // The data size claims fewer bytes than the file holds: the claim is planned.
         {"a data size that fits, in a longer file", four, Stereo(24, kLargest24To4),
          int64_t{3} << 30, -1, PastRiff::Rf64, Outcome::Done, "RIFF", kLargest24To4},
-        // A stream is cut at the last whole block RIFF holds (8191 four-channel blocks),
-        // also when its header claims more (a pipe's writer leaves about 2 GiB there).
-        {"a stream", four, Stereo(24), k, -1, PastRiff::Rf64, Outcome::Done, "RIFF", 1610416128},
+        // A stream is converted to its end (or to what its header claims) into RIFF that
+        // can become RF64; refusing RF64, it is cut at the last whole block RIFF holds (8191
+        // four-channel blocks), also when its header claims more.
+        {"a stream", four, Stereo(24), k, -1, PastRiff::Rf64, Outcome::Done, "growing", k},
         {"a stream, refusing", four, Stereo(24), k, -1, PastRiff::Refuse, Outcome::Done, "RIFF",
          1610416128},
         {"a stream that claims 2 GiB", four, Stereo(24, 0x7FFFF000), k, -1, PastRiff::Rf64,
-         Outcome::Done, "RIFF", 1610416128},
+         Outcome::Done, "growing", 0x7FFFF000},
+        {"a stream that claims 2 GiB, refusing", four, Stereo(24, 0x7FFFF000), k, -1,
+         PastRiff::Refuse, Outcome::Done, "RIFF", 1610416128},
         {"a stream that claims 2 GiB, same channels", same, Stereo(16, 0x7FFFF000), k, -1,
          PastRiff::Rf64, Outcome::Done, "RIFF", 0x7FFFF000},
         // A limit that keeps the output small keeps it RIFF; one past 2^31 frames is
@@ -87,6 +94,58 @@ TEST(RunPlan, RiffUpToItsLargestOutputThenRf64ForAFileAndACutStream) {
         EXPECT_EQ(plan.bytesToConvert, c.bytesToConvert);
         EXPECT_LE(plan.bytesToConvert, plan.bytesLeft);
         EXPECT_EQ(plan.limitFrames, c.frameLimit);
+    }
+}
+
+// Past RIFF's sizes, or with a length that no header can state: what the sink and the
+// choice for long outputs make of the header. A pipe never gets RF64, and a header
+// written once says "to the end" where the length is not known.
+TEST(RunPlan, PastRiffTheSinkAndTheChoiceSayWhichLayout) {
+    const ConversionKind same = ConversionKind::SameChannels();
+    const int64_t k = kUnknownLength;
+    const int64_t past = kLargest16 + 4;
+    struct Case {
+        const char* name;
+        StreamFacts facts;
+        int64_t available;
+        PastRiff pastRiff;
+        OutputSink sink;
+        Outcome outcome;
+        const char* layout;
+        int64_t plannedDataBytes;
+    };
+    const Case cases[] = {
+        {"a file past RIFF, open", Stereo(16), past, PastRiff::Open, OutputSink::File,
+         Outcome::Done, "open", 2 * past},
+        {"a file past RIFF to a pipe", Stereo(16), past, PastRiff::Rf64, OutputSink::Pipe,
+         Outcome::Done, "open", 2 * past},
+        {"a file past RIFF to a pipe, refusing", Stereo(16), past, PastRiff::Refuse,
+         OutputSink::Pipe, Outcome::OutputTooLarge, "", 0},
+        {"a file past RIFF to standard output on a file", Stereo(16), past, PastRiff::Rf64,
+         OutputSink::RegularStream, Outcome::Done, "RF64", 2 * past},
+        {"... open", Stereo(16), past, PastRiff::Open, OutputSink::RegularStream, Outcome::Done,
+         "open", 2 * past},
+        {"a file within RIFF to a pipe", Stereo(16), kLargest16, PastRiff::Rf64, OutputSink::Pipe,
+         Outcome::Done, "RIFF", 2 * kLargest16},
+        {"a stream to a pipe", Stereo(16), k, PastRiff::Rf64, OutputSink::Pipe, Outcome::Done,
+         "open", INT64_MAX},
+        {"a stream to standard output on a file", Stereo(16), k, PastRiff::Rf64,
+         OutputSink::RegularStream, Outcome::Done, "open", INT64_MAX},
+        {"a stream to a file, open", Stereo(16), k, PastRiff::Open, OutputSink::File, Outcome::Done,
+         "open", INT64_MAX},
+        {"a stream to a pipe, refusing", Stereo(16), k, PastRiff::Refuse, OutputSink::Pipe,
+         Outcome::Done, "RIFF", 4294705152},
+        {"a stream that claims what RIFF holds, to a pipe", Stereo(16, 1000), k, PastRiff::Rf64,
+         OutputSink::Pipe, Outcome::Done, "RIFF", 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan;
+        const StepResult result = PlanRun(same, c.facts, c.available, -1, plan, c.pastRiff, c.sink);
+        EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(c.outcome));
+        if (!result.Ok()) continue;
+        EXPECT_STREQ(LayoutName(plan.layout), c.layout);
+        EXPECT_EQ(plan.PlannedDataBytes(), c.plannedDataBytes);
     }
 }
 

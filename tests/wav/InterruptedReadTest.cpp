@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestKit.h"
 #include "wav/StreamSource.h"
 
 namespace {
@@ -120,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Reads, InterruptedRead,
                                            ReadCase{"HeaderResumed", false, 100},
                                            ReadCase{"SamplesStopped", true, 1 << 20},
                                            ReadCase{"SamplesResumed", false, 1 << 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::ParamName);
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "OutputFolder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the one folder `path`, whose parent is there; true when it is a folder afterwards.
+std::optional<FolderProblem> MakeOne(const std::string& path, const std::string& dir) {
+    if (::mkdir(path.c_str(), 0777) == 0 || IsFolder(path)) return std::nullopt;
+    const int error = errno;
+    if (error == EEXIST || error == ENOTDIR)
+        return FolderProblem{true, "-d takes a folder, and " + path + " is not one"};
+    const std::string which = path == dir ? "" : " " + path;
+    return FolderProblem{false,
+                         dir + ": cannot create the folder" + which + ": " + std::strerror(error)};
+}
+
+}  // namespace
+
+std::optional<FolderProblem> MakeOutputFolder(const std::string& dir) {
+    if (IsFolder(dir)) return std::nullopt;
+    // Each prefix that ends before a slash, then the whole name.
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
+        if (dir[slash - 1] == '/') continue;  // "a//b": the same folder again
+        if (auto problem = MakeOne(dir.substr(0, slash), dir)) return problem;
+    }
+    return dir.back() == '/' ? std::nullopt : MakeOne(dir, dir);
+}

@@ -1,0 +1,143 @@
+#include "BigOutputs.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "SparseFile.h"
+
+namespace cli_test {
+
+using kit::ByteWriter;
+
+const char* const kFinishedLine = "ファイル書き込み終了";
+
+Bytes InputHeader(int bits, uint32_t rate, uint32_t dataBytes) {
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(36 + dataBytes)
+        .Id("WAVE")
+        .Chunk("fmt ",
+               kit::FmtPayload({.channels = 2, .rate = rate, .bits = static_cast<uint16_t>(bits)}))
+        .Id("data")
+        .U32(dataBytes)
+        .bytes;
+}
+
+MadeInput MakeBigInput(const std::string& path, const BigInput& in) {
+    MadeInput made{kit::PatternBytes(static_cast<size_t>(kHeadFrames * in.FrameBytes()), 11),
+                   kit::PatternBytes(static_cast<size_t>(kTailFrames * in.FrameBytes()), 12)};
+    const int64_t end = 44 + in.DataBytes();
+    EXPECT_TRUE(
+        WriteSparseFile(path, end,
+                        {{0, InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()))},
+                         {44, made.head},
+                         {end - static_cast<int64_t>(made.tail.size()), made.tail}}));
+    return made;
+}
+
+Bytes Converted(const Bytes& frames, int bits, bool fourChannel) {
+    const Bytes widened = kit::WidenedTo32(frames, static_cast<size_t>(bits / 8));
+    if (!fourChannel) return widened;
+    Bytes out;
+    out.reserve(2 * widened.size());
+    for (size_t at = 0; at < widened.size(); at += 8)
+        for (int copy = 0; copy < 2; ++copy)
+            out.insert(out.end(), widened.begin() + static_cast<long>(at),
+                       widened.begin() + static_cast<long>(at) + 8);
+    return out;
+}
+
+Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
+    Bytes bytes(count);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t done = 0;
+    while (fd >= 0 && done < count) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(done, count) << "reading " << path << " at " << offset;
+    bytes.resize(done);
+    return bytes;
+}
+
+uint64_t FileLength(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+std::string SoxiOfPipe(const std::string& path, char letter) {
+    const RunResult r = Run(
+        {"/bin/sh", "-c", "cat \"$1\" | \"$0\" -" + std::string(1, letter) + " -", Soxi(), path});
+    EXPECT_EQ(r.exitCode, 0) << "soxi " << path << ": " << r.err;
+    return r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
+}
+
+Bytes RiffHeaderWithSizes(int channels, uint32_t rate, uint32_t riffSize, uint32_t dataBytes) {
+    const auto ch = static_cast<uint16_t>(channels);
+    return ByteWriter{}
+        .Id("RIFF")
+        .U32(riffSize)
+        .Id("WAVE")
+        .Id("fmt ")
+        .U32(18)
+        .U16(1)
+        .U16(ch)
+        .U32(rate)
+        .U32(rate * 4 * ch)
+        .U16(static_cast<uint16_t>(4 * ch))
+        .U16(32)
+        .U16(0)
+        .Id("data")
+        .U32(dataBytes)
+        .bytes;
+}
+
+Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes) {
+    return RiffHeaderWithSizes(channels, rate, dataBytes + 38, dataBytes);
+}
+
+namespace {
+
+std::vector<std::string> PipelineArgv(const std::string& script,
+                                      const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/bash", "-c", script, "bash"};
+    const std::vector<std::string> cli = CliCommand(false);
+    argv.insert(argv.end(), cli.begin(), cli.end());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+}  // namespace
+
+RunResult RunPipeline(const std::string& script, const std::string& input,
+                      const std::vector<std::string>& args) {
+    RunOptions options;
+    options.environment = {"IN=" + input};
+    return Run(PipelineArgv(script, args), options);
+}
+
+pid_t SpawnPipeline(const std::string& script, const std::string& input,
+                    const std::vector<std::string>& args) {
+    const std::vector<std::string> argv = PipelineArgv(script, args);
+    std::vector<char*> argvp;
+    for (const std::string& a : argv) argvp.push_back(const_cast<char*>(a.c_str()));
+    argvp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("IN", input.c_str(), 1);
+        ::execv(argvp[0], argvp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+}  // namespace cli_test
