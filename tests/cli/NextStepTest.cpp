@@ -127,7 +127,18 @@ TEST(NextStep, AnotherFormatsFileNamesTheDecodersPipe) {
         ASSERT_EQ(piped.exitCode, 0) << PipeOf(lines[1]) << "\n" << piped.err;
         const Bytes out = ReadFile(dir.File(c.output));
         const bool fourChannels = !c.options.empty() && c.options[0] == "-4";
-        ExpectOutputHeader(out, fourChannels ? 4 : 2, 48000);
+        // A stream input whose header promises no length converts to a file laid out to
+        // become RF64 past 4 GiB (RIFF, a 28-byte JUNK chunk, then fmt); one that promises
+        // its length, to the 46-byte header.
+        ASSERT_GE(out.size(), 46u);
+        EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "RIFF");
+        const size_t fmt = std::string(out.begin() + 8, out.begin() + 16) == "WAVEJUNK" ? 48 : 12;
+        ASSERT_GE(out.size(), fmt + 34);
+        EXPECT_EQ(std::string(out.begin() + static_cast<long>(fmt),
+                              out.begin() + static_cast<long>(fmt) + 4),
+                  "fmt ");
+        EXPECT_EQ(kit::Le16(out, fmt + 10), fourChannels ? 4 : 2);
+        EXPECT_EQ(kit::Le32(out, fmt + 12), 48000u);
         if (!c.lossless) continue;
         // The same conversion of the WAV file itself: the pipe lost nothing.
         std::vector<std::string> direct = *c.lossless;
