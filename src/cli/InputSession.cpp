@@ -13,6 +13,10 @@
 
 namespace {
 
+// After a run that -y let replace an existing file, when it ended before the new one was
+// complete.
+constexpr const char* kExistingFileKept = "the existing file was kept as it was";
+
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
@@ -45,6 +49,7 @@ InputSession::InputSession(const CliOptions& options, std::string input, Console
     form_->readAhead = options.inputs.size() <= 1;
     form_->longOutputs = options.longOutputs;
     form_->keepTags = options.keepTags;
+    form_->syncOutputs = options.sync;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
     // else changes when it is no pipe, or the system keeps it smaller.
@@ -125,6 +130,11 @@ InputResult InputSession::TakeSteps() {
                                                    : Refuse(shown);
     }
 
+    if (const std::optional<size_t> other = OutputIsAnotherInput()) {
+        console_.Say(Reason({Outcome::OutputIsAnotherInput}, InputName(), output_) + ": " +
+                     options_.inputs[*other]);
+        return {RowOf(Outcome::OutputIsAnotherInput).verdict};
+    }
     if (const std::optional<size_t> earlier = ClaimOutput()) {
         console_.Say(Reason({Outcome::OutputClaimed}, InputName(), output_) + ": " +
                      options_.inputs[*earlier]);
@@ -144,6 +154,14 @@ std::optional<size_t> InputSession::ClaimOutput() {
     const std::optional<NamePlace> place = PlaceOfName(output_);
     if (!place) return std::nullopt;
     return claimant_.claims->Claim(claimant_.index, *place);
+}
+
+std::optional<size_t> InputSession::OutputIsAnotherInput() {
+    if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
+    output_ = WantedOutput();
+    const std::optional<FileId> file = IdOfName(output_);
+    return claimant_.claims->InputAt(claimant_.index, file,
+                                     file ? std::nullopt : PlaceOfName(output_));
 }
 
 void InputSession::SetConversionControls() {
@@ -229,7 +247,11 @@ InputResult InputSession::Convert() {
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
     const Result step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
-    if (step.outcome != Outcome::Converted) return Refuse(step);
+    if (step.outcome != Outcome::Converted) {
+        const InputResult failed = Refuse(step);
+        if (form_->lastRun.existingKept) console_.Say(output_ + ": " + kExistingFileKept);
+        return failed;
+    }
     Warn();
     // A stop that came during the last block, or while a pipe's writer was being stopped
     // too: the run ended anyway, but it was asked to stop.
@@ -302,7 +324,7 @@ InputResult InputSession::Interrupted() {
     std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
                        " seconds were converted; ";
     if (!options_.OutputToStdout())
-        line += "the output is a valid WAV file of them";
+        line += run.existingKept ? kExistingFileKept : "the output is a valid WAV file of them";
     else if (run.sizesToTheEnd)
         line += "its header says the samples go on to its end";
     else

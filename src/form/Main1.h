@@ -101,9 +101,13 @@ public:
     int outputStreamFd = -1;
     // When set, Yes to (2)'s question about an existing file agrees to its replacement
     // without deleting it, and enables (3): the conversion asks again and replaces the file
-    // only as the new one, its header complete, takes the name, so that a run that fails
-    // before keeps it. The window deletes the file at (2); the command line sets this.
+    // only as the new one, complete and on the device, takes the name, so that a run that
+    // fails or is stopped before keeps it. The window deletes the file at (2); the command
+    // line sets this.
     bool replaceWhenNamed = false;
+    // Every output and its folder are flushed to the device before a run counts as
+    // converted (the command line's --sync); a replacement always is.
+    bool syncOutputs = false;
     // Whether a conversion may read the next block on a second thread while it writes, where
     // that pays (ReadAheadPays): off for every input of a batch.
     bool readAhead = true;
@@ -163,6 +167,8 @@ private:
     // Creates the output under SaveDialog1's name as the name's judgement allows: asks
     // before replacing a file.
     Result CreateOutput(OutputFile& file, const RunPlan& plan);
+    // Whether the output the plan knows the size of fits the limits at `output`.
+    Result PlannedFileFits(const RunPlan& plan, const std::string& output) const;
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     Result Report(Result result);
 
