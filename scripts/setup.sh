@@ -42,7 +42,7 @@ if [ "$tests" = ON ]; then
     dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies
                             # in the programs that file picks out
     exfatprogs exfat-fuse   # the fault tests' exFAT volume, mounted through FUSE
-    strace                  # the tests that count the system calls of a replace
+    strace dosfstools       # the system calls of a replace; the limit tests' FAT volume
     locales                 # de_DE.UTF-8: -t and Qt's texts under a comma decimal separator
   )
   if [ "$window" = ON ]; then

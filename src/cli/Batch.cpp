@@ -64,6 +64,15 @@ private:
     int stopSignal_ = 0;
 };
 
+std::vector<OutputClaims::Input> InputsOf(const CliOptions& options) {
+    std::vector<OutputClaims::Input> inputs;
+    for (const std::string& input : options.inputs)
+        inputs.push_back(input == kStdStream
+                             ? OutputClaims::Input{}
+                             : OutputClaims::Input{IdOfName(input), PlaceOfName(input)});
+    return inputs;
+}
+
 std::string Header(const std::string& input) { return "==> " + input + " <==\n"; }
 
 // The inputs of one run and the threads that take them in input order. In turn, the one
@@ -76,7 +85,7 @@ public:
           atOnce_(options.jobs > 1 && options.inputs.size() > 1),
           console_(options.quiet, !atOnce_ && options.OutputToStdout()),
           jobs_(options.inputs.size()),
-          claims_(options.inputs.size()) {}
+          claims_(InputsOf(options)) {}
 
     int Run();
 

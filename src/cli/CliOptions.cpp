@@ -14,7 +14,7 @@
 namespace {
 
 // getopt_long's values for the options without a short form.
-enum : int { kCh34 = 256, kZeroCh12, kNoRf64, kLong, kKeepTags };
+enum : int { kCh34 = 256, kZeroCh12, kNoRf64, kLong, kKeepTags, kSync };
 constexpr int kMaxJobs = 1024;
 
 const option kLongOptions[] = {
@@ -29,6 +29,7 @@ const option kLongOptions[] = {
     {"no-rf64", no_argument, nullptr, kNoRf64},
     {"long", required_argument, nullptr, kLong},
     {"keep-tags", no_argument, nullptr, kKeepTags},
+    {"sync", no_argument, nullptr, kSync},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -221,6 +222,9 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
             return std::nullopt;
         case kKeepTags:
             options.keepTags = true;
+            break;
+        case kSync:
+            options.sync = true;
             break;
         default:  // '?' or ':'
             error = OptionError(args[std::max(1, optind - 1)], code, optopt);

@@ -23,6 +23,7 @@ struct CliOptions {
     // --long: what an output past 4 GiB becomes; --no-rf64 is --long=refuse
     PastRiff longOutputs = PastRiff::Rf64;
     bool keepTags = false;  // --keep-tags
+    bool sync = false;      // --sync: every output on the device before it counts
     int jobs = 1;           // -j
 
     // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that

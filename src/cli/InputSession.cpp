@@ -45,6 +45,7 @@ void InputSession::SetCommandLineAdditions() {
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
     // name, and stays as it is when the run fails before.
     additions.replaceWhenNamed = true;
+    additions.syncOutputs = options_.sync;
     // A pipe that holds a few blocks wakes its writer and its reader less often: the run
     // through one goes about twice as fast as with the 64 KiB a pipe starts with. Nothing
     // else changes when it is no pipe, or the system keeps it smaller.
@@ -110,8 +111,12 @@ InputResult InputSession::Run() {
                                                    : Refuse(shown);
     }
 
+    if (const std::optional<size_t> other = OutputIsAnotherInput()) {
+        report_.RefusalNaming(Outcome::OutputIsAnotherInput, options_.inputs[*other]);
+        return {RowOf(Outcome::OutputIsAnotherInput).verdict};
+    }
     if (const std::optional<size_t> earlier = ClaimOutput()) {
-        report_.OutputClaimed(options_.inputs[*earlier]);
+        report_.RefusalNaming(Outcome::OutputClaimed, options_.inputs[*earlier]);
         return {RowOf(Outcome::OutputClaimed).verdict};
     }
     const Result output = ChooseOutput();
@@ -129,6 +134,15 @@ std::optional<size_t> InputSession::ClaimOutput() {
     const std::optional<NamePlace> place = PlaceOfName(wanted);
     if (!place) return std::nullopt;
     return claimant_.claims->Claim(claimant_.index, *place);
+}
+
+std::optional<size_t> InputSession::OutputIsAnotherInput() {
+    if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
+    const std::string wanted = WantedOutput();
+    report_.NameOutput(wanted);
+    const std::optional<FileId> file = IdOfName(wanted);
+    return claimant_.claims->InputAt(claimant_.index, file,
+                                     file ? std::nullopt : PlaceOfName(wanted));
 }
 
 void InputSession::SetConversionControls() {
@@ -215,7 +229,11 @@ InputResult InputSession::Convert() {
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
     const Result step = form_->lastStep;
     if (step.outcome == Outcome::Interrupted) return Interrupted();
-    if (step.outcome != Outcome::Converted) return Refuse(step);
+    if (step.outcome != Outcome::Converted) {
+        const InputResult failed = Refuse(step);
+        if (form_->lastRun.existingKept) report_.ExistingFileKept();
+        return failed;
+    }
     report_.Warnings(*form_);
     // A stop that came during the last block, or while a pipe's writer was being stopped
     // too: the run ended anyway, but it was asked to stop.

@@ -38,6 +38,8 @@ public:
 private:
     // Claims the output for this input; the earlier input that holds it, if any.
     std::optional<size_t> ClaimOutput();
+    // The other input of the run that this input's output is, if any.
+    std::optional<size_t> OutputIsAnotherInput();
     void SetConversionControls();
     // (2) with the output the options name, or its stand-in for standard output.
     Result ChooseOutput();

@@ -1,5 +1,14 @@
 #include "OutputClaims.h"
 
+std::optional<size_t> OutputClaims::InputAt(size_t index, const std::optional<FileId>& file,
+                                            const std::optional<NamePlace>& place) const {
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+        if (i == index) continue;
+        if (file ? file->SameInode(inputs_[i].file) : place && inputs_[i].place == place) return i;
+    }
+    return std::nullopt;
+}
+
 std::optional<size_t> OutputClaims::Claim(size_t index, const NamePlace& place) {
     if (index >= slots_.size()) return std::nullopt;
     std::unique_lock lock(mutex_);

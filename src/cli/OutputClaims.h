@@ -9,14 +9,27 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "run/OutputName.h"
 
 class OutputClaims {
 public:
-    explicit OutputClaims(size_t inputs) : slots_(inputs) {}
+    // Where the run's inputs are, as they are before anything is written: an output that
+    // is one of them is found whatever the order and the jobs.
+    struct Input {
+        std::optional<FileId> file;      // none where no file is
+        std::optional<NamePlace> place;  // none for standard input
+    };
+    explicit OutputClaims(size_t inputs) : slots_(inputs), inputs_(inputs) {}
+    explicit OutputClaims(std::vector<Input> inputs)
+        : slots_(inputs.size()), inputs_(std::move(inputs)) {}
 
+    // The input other than `index` that the output is: the same file (`file`, where a file
+    // is at the output's name), or else the same name in the same folder (`place`).
+    std::optional<size_t> InputAt(size_t index, const std::optional<FileId>& file,
+                                  const std::optional<NamePlace>& place) const;
     // Waits until every input before `index` has claimed its output or ended, then claims
     // `place` for input `index`: the index of an earlier input that holds it, or none when
     // it is now this input's.
@@ -34,6 +47,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
+    std::vector<Input> inputs_;  // fixed from the start: read without the lock
 };
 
 // What an input's session needs: the run's claims (none for an input alone) and its index.

@@ -49,6 +49,7 @@ std::string CliReadingStdin(const CliOptions& options, const std::string& wavInp
     if (options.longOutputs != PastRiff::Rf64)
         command += std::string(" --long=") + LongOutputsWord(options.longOutputs);
     if (options.keepTags) command += " --keep-tags";
+    if (options.sync) command += " --sync";
     if (options.yes) command += " -y";
     if (options.mode != CliOptions::Mode::Inspect) {
         const std::string name = DefaultOutputName(

@@ -7,6 +7,10 @@
 
 namespace {
 
+// After a run that -y let replace an existing file, when it ended before the new one was
+// complete.
+constexpr const char* kExistingFileKept = "the existing file was kept as it was";
+
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
@@ -38,9 +42,11 @@ void SessionReport::Refusal(const Result& step, const std::string& nextStep) {
     if (!nextStep.empty()) console_.Say(nextStep);
 }
 
-void SessionReport::OutputClaimed(const std::string& earlierInput) {
-    console_.Say(Reason({Outcome::OutputClaimed}, input_, output_) + ": " + earlierInput);
+void SessionReport::RefusalNaming(Outcome outcome, const std::string& otherInput) {
+    console_.Say(Reason({outcome}, input_, output_) + ": " + otherInput);
 }
+
+void SessionReport::ExistingFileKept() { console_.Say(output_ + ": " + kExistingFileKept); }
 
 void SessionReport::StoppedBeforeConversion() {
     console_.Say(input_ + ": stopped before the conversion began");
@@ -106,7 +112,7 @@ void SessionReport::Interrupted(const TForm1& form) {
     std::string line = output_ + ": interrupted after " + Seconds(run.SecondsWritten()) +
                        " seconds were converted; ";
     if (!outputToStdout_)
-        line += "the output is a valid WAV file of them";
+        line += run.existingKept ? kExistingFileKept : "the output is a valid WAV file of them";
     else if (run.sizesToTheEnd)
         line += "its header says the samples go on to its end";
     else

@@ -24,8 +24,11 @@ public:
     // "INPUT: reason" or "OUTPUT: reason" of a step that did not succeed, and the line
     // `nextStep` after it unless it is empty.
     void Refusal(const Result& step, const std::string& nextStep);
-    // The output is an earlier input's, `earlierInput`.
-    void OutputClaimed(const std::string& earlierInput);
+    // The reason of `outcome`, which concerns another input of the run: "...: OTHER".
+    void RefusalNaming(Outcome outcome, const std::string& otherInput);
+    // After a run that -y let replace an existing file, when it ended before the new one
+    // was complete.
+    void ExistingFileKept();
     void StoppedBeforeConversion();
     // A box the form showed: an error box, or a message (the start-up warning as asked).
     // Questions are answered from the options and not shown.

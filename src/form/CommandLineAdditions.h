@@ -20,9 +20,12 @@ struct CommandLineAdditions {
     int outputStreamFd = -1;
     // When set, Yes to (2)'s question about an existing file agrees to its replacement
     // without deleting it, and enables (3): the conversion asks again and replaces the file
-    // only as the new one, its header complete, takes the name, so that a run that fails
-    // before keeps it. The window deletes the file at (2).
+    // only as the new one, complete and on the device, takes the name, so that a run that
+    // fails or is stopped before keeps it. The window deletes the file at (2).
     bool replaceWhenNamed = false;
+    // Every output and its folder are flushed to the device before a run counts as
+    // converted (the command line's --sync); a replacement always is.
+    bool syncOutputs = false;
     // Whether a conversion may read the next block on a second thread while it writes, where
     // that pays (ReadAheadPays): off for every input of a batch.
     bool readAhead = true;

@@ -140,6 +140,8 @@ private:
     Result CreateOutput(OutputFile& file, const RunPlan& plan);
     // The question about replacing an existing output file; true for Yes.
     bool AskToReplace();
+    // Whether the output the plan knows the size of fits the limits at `output`.
+    Result PlannedFileFits(const RunPlan& plan, const std::string& output) const;
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     Result Report(Result result);
 

@@ -8,6 +8,7 @@
 #include "run/BlockPipeline.h"
 #include "run/ConversionKind.h"
 #include "run/FileIo.h"
+#include "run/FileLimits.h"
 #include "run/OutputName.h"
 #include "run/OutputTarget.h"
 #include "run/RunBlocks.h"
@@ -57,7 +58,13 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const OutputNameJudgement judged =
         JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
     if (judged.outcome == Outcome::OutputIsInput) return {Outcome::OutputIsInput};
-    return {};
+    return PlannedFileFits(plan, output);
+}
+
+Result TForm1::PlannedFileFits(const RunPlan& plan, const std::string& output) const {
+    if (!plan.lengthKnown) return {};
+    return CheckFileSizeLimits(
+        output, plan.layout->HeaderBytes() + static_cast<uint64_t>(plan.PlannedDataBytes()));
 }
 
 Result TForm1::RunConversion(const ConversionKind& kind) {
@@ -96,7 +103,8 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
         commandLine.readAhead && !commandLine.inputStream && ReadAheadPays(plan, inFd);
     const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     lastTagsLeftOut = output->ClosingChunksLeftOut();
-    output.reset();
+    lastRun.existingKept = output->KeptExistingFile();
+    output.reset();  // drops a replacement that did not take the name
     return end(ended);
 }
 
@@ -124,6 +132,8 @@ Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& ou
 
 Result TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     const std::string name = SaveDialog1->FileName();
+    // Before any question: a run that cannot fit is refused whatever the answer.
+    if (const Result fits = PlannedFileFits(plan, name); !fits.Ok()) return fits;
     const std::optional<FileId> input = IdOfOpenFile(inFd);
     std::optional<FileId> agreed;
     auto judge = [&]() -> Result {
@@ -138,6 +148,7 @@ Result TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     if (const Result judged = judge(); !judged.Ok()) return judged;
     if (const Result created = file.Create(name, *plan.layout, plan.format); !created.Ok())
         return created;
+    if (commandLine.syncOutputs) file.FlushWhenFinished();
     for (int tries = 1;; ++tries) {
         if (commandLine.beforeOutputNamed) commandLine.beforeOutputNamed();
         const Result placed = file.Place(agreed, input);

@@ -96,7 +96,7 @@ bool BlockWriter::InterruptedCall(const Result& result) const {
 }
 
 Result BlockWriter::Stop() {
-    const Result finished = target_.Finish();
+    const Result finished = target_.FinishStopped();
     return finished.Ok() ? Result{Outcome::Interrupted} : finished;
 }
 

@@ -28,6 +28,8 @@ struct ConversionStats {
     int64_t bytesRead = 0;
     int64_t framesWritten = 0;     // output frames
     bool inputEndedEarly = false;  // the input ended before plannedBytes were read
+    // The run ended before its output replaced the existing file, which is as it was.
+    bool existingKept = false;
     // A stream's header says "to the end" instead of sizes: it promised no length.
     bool sizesToTheEnd = false;
     double SecondsWritten() const {

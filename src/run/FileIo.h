@@ -35,3 +35,10 @@ FILE* OpenTextForReading(const std::string& path, OpenedInput& how);
 // unless `stop` is set by then: it fails with EINTR (a stop must end a write blocked on a
 // pipe that nobody drains).
 bool WriteFully(int fd, const void* buffer, size_t count, const std::atomic<int>* stop = nullptr);
+
+// Flushes the file's data (and the size that reaches it) to the device: 0, or an errno.
+int FlushData(int fd);
+// Flushes the folder of the file `name` (the entries: a name linked, renamed or removed)
+// to the device: 0, or an errno. A folder that cannot be flushed (some FUSE file systems
+// refuse fsync on one) counts as flushed.
+int FlushFolderOf(const std::string& name);

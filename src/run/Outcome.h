@@ -34,16 +34,18 @@ enum class Outcome {
     UnsupportedWidth,
     FourChannelNeedsStereo,
     OutputTooLarge,
-    OutputKept,          // No to replacing an existing output
-    OutputNotOpened,     // the output could not be created or given its name
-    OutputNotReplaced,   // the file agreed to replace could not give up its name; it stays
-    OutputNotRegular,    // the name is a device, a FIFO or a folder: left as it is
-    OutputDanglingLink,  // the name is a symbolic link to nothing: left as it is
-    OutputBusy,          // another run is writing a file under that name
-    OutputAppeared,      // a file took the name after the question; asked again, never logged
-    OutputIsTerminal,    // the command line's WAV data would go to a terminal
-    InputIsTerminal,     // the command line's WAV data would come from a terminal
-    OutputClaimed,       // an earlier input of the same command line writes that file
+    OutputPastFileLimit,   // past the file-size limit or the file system's largest file
+    OutputKept,            // No to replacing an existing output
+    OutputNotOpened,       // the output could not be created or given its name
+    OutputNotReplaced,     // the file agreed to replace could not give up its name; it stays
+    OutputNotRegular,      // the name is a device, a FIFO or a folder: left as it is
+    OutputDanglingLink,    // the name is a symbolic link to nothing: left as it is
+    OutputBusy,            // another run is writing a file under that name
+    OutputAppeared,        // a file took the name after the question; asked again, never logged
+    OutputIsTerminal,      // the command line's WAV data would go to a terminal
+    InputIsTerminal,       // the command line's WAV data would come from a terminal
+    OutputClaimed,         // an earlier input of the same command line writes that file
+    OutputIsAnotherInput,  // the output is another input of the same command line
 
     // Ends of a conversion before its end; the output stays a valid WAV of the blocks before.
     Interrupted,  // a stop was requested (a signal, for the command line); no line
@@ -123,6 +125,10 @@ inline constexpr OutcomeRow kRows[] = {
      V::Refused, "the four-channel conversion takes stereo input only"},
     {O::OutputTooLarge, "出力ファイルが4GBを超えるため変換できません。エラー", Out, V::Refused,
      "would pass the 4 GiB that a WAV file can hold; -t converts the start"},
+    // The window shows the line of an output that cannot be created; the detail gives the
+    // planned size and the limit.
+    {O::OutputPastFileLimit, kOutputNotOpenedLine, Out, V::Refused,
+     "would pass the largest file that may be written there"},
     {O::OutputKept, "出力ファイルを残すため、変換を中止しました。エラー", Out, V::Refused,
      kExistingKept},
     {O::OutputNotOpened, kOutputNotOpenedLine, Out, V::Failed, "cannot create"},
@@ -133,13 +139,15 @@ inline constexpr OutcomeRow kRows[] = {
      "is a dangling symbolic link; it was not touched"},
     {O::OutputBusy, kOutputNotOpenedLine, Out, V::Refused, kAnotherRun},
     {O::OutputAppeared, nullptr, Out, V::Refused, kAnotherRun},
-    // The window meets none of these three: no line. After OutputClaimed's reason comes the
-    // earlier input.
+    // The window meets none of these four: no line. After the reasons of OutputClaimed and
+    // OutputIsAnotherInput comes the other input.
     {O::OutputIsTerminal, nullptr, Out, V::Refused,
      "will not write a WAV file to a terminal; redirect it or use -o FILE"},
     {O::InputIsTerminal, nullptr, In, V::Refused,
      "will not read a WAV file from a terminal; redirect it or name a file", kStops},
     {O::OutputClaimed, nullptr, Out, V::Refused, "is the output of an earlier input"},
+    {O::OutputIsAnotherInput, nullptr, Out, V::Refused,
+     "is another input of this run; it was not touched"},
 
     {O::Interrupted, nullptr, Out, V::Failed,
      "interrupted; the blocks written so far are a valid WAV file"},

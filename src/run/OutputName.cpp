@@ -124,6 +124,18 @@ std::optional<NamePlace> PlaceOfName(const std::string& name) {
     return NamePlace{folder.st_dev, folder.st_ino, parts.name};
 }
 
+bool NameCanBeTakenFrom(const std::string& name) {
+    const PathParts parts = SplitPath(name);
+    struct stat folder {
+    }, file{};
+    if (::stat(parts.folder.empty() ? "." : parts.folder.c_str(), &folder) != 0 ||
+        ::lstat(name.c_str(), &file) != 0)
+        return true;  // the rename says why, if it fails
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || file.st_uid == user ||
+           folder.st_uid == user;
+}
+
 bool OutputInUse(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;

@@ -69,6 +69,10 @@ struct NamePlace {
 };
 std::optional<NamePlace> PlaceOfName(const std::string& name);
 
+// False when the file at `name` cannot give up its name to another: the folder is sticky
+// and neither the file nor the folder is this user's (nor is the user root).
+bool NameCanBeTakenFrom(const std::string& name);
+
 // True when a run of this program is writing the file at `name` (it holds the file's lock).
 bool OutputInUse(const std::string& name);
 

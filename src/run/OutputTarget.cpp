@@ -7,7 +7,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -38,12 +40,31 @@ void TakeAccessOf(const std::string& name, int fd) {
     (void)!::fchmod(fd, old.st_mode & 0777);
 }
 
+// Unnamed files are linked through /proc/self/fd, which needs no privilege (unlike
+// AT_EMPTY_PATH); without /proc, files are made under a temporary name instead.
+bool UnnamedFilesCanBeLinked() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Where O_TMPFILE is refused: by the file system (EOPNOTSUPP), or by a kernel without it.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+std::string FolderOf(const std::string& name) {
+    const std::string folder = SplitPath(name).folder;
+    return folder.empty() ? "." : folder;
+}
+
+// The reservation grows in steps this far ahead of the writes: large enough that the file
+// system places the blocks together and the call comes once every few hundred blocks, small
+// enough that a kill leaves little allocated past the end.
+constexpr uint64_t kReserveStep = uint64_t{64} << 20;
+
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
-    temporary_files::Forget(temporarySlot_);
+    if (fd_ >= 0) GiveBackReservation();
+    Discard();
 }
 
 Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
@@ -51,31 +72,63 @@ Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
     name_ = name;
     layout_ = &layout;
     layout.WriteHeader(header_.data(), format, 0, 0);
-    std::random_device random;
-    const size_t nameMax = NameMaxBeside(name);
-    for (int i = 0; i < kCreateTries && fd_ < 0; ++i) {
-        const std::string temporary = TemporaryOutputName(name, random(), nameMax);
-        fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporaryName_ = temporary;
-            temporarySlot_ = temporary_files::Register(temporary);
-        } else if (errno != EEXIST)
-            return {Outcome::OutputNotOpened, errno};
+    if (UnnamedFilesCanBeLinked()) {
+        fd_ = ::open(FolderOf(name).c_str(), O_TMPFILE | O_RDWR | O_BINARY | O_CLOEXEC, 0666);
+        if (fd_ < 0 && !NoUnnamedFiles(errno)) return {Outcome::OutputNotOpened, errno};
+        unnamed_ = fd_ >= 0;
     }
-    if (fd_ < 0) return {Outcome::OutputNotOpened, EEXIST};
-    // Held until the run ends, across the rename: the mark of a run in progress.
+    if (fd_ < 0) {
+        if (const Result created = CreateNamedTemporary(); !created.Ok()) return created;
+    }
+    // Held until the run ends, across the naming: the mark of a run in progress.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return {Outcome::OutputNotOpened, errno};
     if (!WriteFully(fd_, header_.data(), layout.HeaderBytes()))
         return {Outcome::WriteFailed, errno};
+    writtenEnd_ = layout.HeaderBytes();
     return {};
 }
 
+// Gives the file a temporary name beside the output's: `make` makes the file under the name
+// it is given, or says (OutputAppeared) that a file has that name already.
+template <typename Make>
+Result OutputFile::TakeTemporaryName(Outcome failure, Make make) {
+    std::random_device random;
+    const size_t nameMax = NameMaxBeside(name_);
+    for (int i = 0; i < kCreateTries; ++i) {
+        const std::string temporary = TemporaryOutputName(name_, random(), nameMax);
+        const Result made = make(temporary);
+        if (made.outcome == Outcome::OutputAppeared) continue;
+        if (!made.Ok()) return {failure, made.error};
+        temporaryName_ = temporary;
+        temporarySlot_ = temporary_files::Register(temporary);
+        return {};
+    }
+    return {failure, EEXIST};
+}
+
+Result OutputFile::CreateNamedTemporary() {
+    return TakeTemporaryName(Outcome::OutputNotOpened, [this](const std::string& temporary) {
+        fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return Result{};
+        return Result{errno == EEXIST ? Outcome::OutputAppeared : Outcome::OutputNotOpened, errno};
+    });
+}
+
 Result OutputFile::Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input) {
-    return agreed ? Replace(*agreed, input) : PlaceNew();
+    if (temporary_files::EndingAtOnce()) return {Outcome::OutputNotOpened, EINTR};
+    return agreed ? LockAgreed(*agreed, input) : PlaceNew();
 }
 
 // The name was free when the run looked: it is taken only if it still is.
 Result OutputFile::PlaceNew() {
+    if (unnamed_) {
+        const Result linked = LinkUnnamedTo(name_);
+        if (linked.outcome == Outcome::OutputAppeared) return WhyNameTaken(std::nullopt);
+        if (!linked.Ok()) return linked;
+        unnamed_ = false;
+        Named();
+        return {};
+    }
     if (RenameWith(temporaryName_, name_, RENAME_NOREPLACE) == 0) {
         Named();
         return {};
@@ -97,58 +150,52 @@ Result OutputFile::PlaceNew() {
     return {};
 }
 
-// Replaces the file the user agreed to replace, and no other: the two files swap names,
-// and the swap is undone when the file that had the name is not that one.
-Result OutputFile::Replace(const FileId& agreed, const std::optional<FileId>& input) {
+// Links the unnamed file to `name`; OutputAppeared when a file has that name.
+Result OutputFile::LinkUnnamedTo(const std::string& name) const {
+    if (temporary_files::EndingAtOnce()) return {Outcome::OutputNotOpened, EINTR};
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    if (errno == EEXIST) return {Outcome::OutputAppeared};
+    return {Outcome::OutputNotOpened, errno};
+}
+
+// The file the user agreed to replace is still the one under the name: it is locked, so
+// that another run leaves it alone, and stays as it is until the new file is complete.
+Result OutputFile::LockAgreed(const FileId& agreed, const std::optional<FileId>& input) {
     const std::optional<FileId> now = IdOfName(name_);
     if (!now) return PlaceNew();  // the agreed file went meanwhile
-    // The change time tells the agreed file from a new one with a reused number; the swap
-    // below changes it, so it is compared here, and the number after the swap.
     if (*now != agreed || now->SameInode(input)) return WhyNameTaken(input);
-    if (OutputInUse(name_)) return {Outcome::OutputBusy};
-    TakeAccessOf(name_, fd_);
-    // After the swap the temporary name holds the other file, which an ending at once must
-    // not remove.
-    temporary_files::Forget(std::exchange(temporarySlot_, -1));
-    if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
-        const std::optional<FileId> displaced = IdOfName(temporaryName_);
-        if (displaced && displaced->SameInode(agreed) && !displaced->SameInode(input)) {
-            ::unlink(temporaryName_.c_str());
-            temporaryName_.clear();
-            return {};
+    // Found before any block is written, not after the last.
+    if (!NameCanBeTakenFrom(name_)) return {Outcome::OutputNotReplaced, EPERM};
+    // A file this user may not read cannot be locked; it is replaced all the same, as the
+    // swap at the end checks which file it displaces.
+    const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const std::optional<FileId> opened = IdOfOpenFile(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return {Outcome::OutputBusy};
         }
-        if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) != 0)
-            return {Outcome::OutputNotOpened, errno};
-        temporarySlot_ = temporary_files::Register(temporaryName_);
-        return WhyNameTaken(input);
+        if (!opened || *opened != agreed) {
+            ::close(fd);
+            return WhyNameTaken(input);
+        }
     }
-    const int error = errno;
-    temporarySlot_ = temporary_files::Register(temporaryName_);
-    if (error == ENOENT) return PlaceNew();
-    // A folder that lets this process create files but not remove that one (sticky).
-    if (!Unsupported(error)) return {Outcome::OutputNotReplaced, error};
-    // Without the swap, the last look and the rename are two steps.
-    if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
-        return {Outcome::OutputNotReplaced, errno};
-    Named();
+    TakeAccessOf(name_, fd_);
+    agreedFd_ = fd;
+    agreed_ = agreed;
+    input_ = input;
+    replacing_ = true;
     return {};
 }
 
-void OutputFile::Named() {
-    temporaryName_.clear();
-    temporary_files::Forget(std::exchange(temporarySlot_, -1));
-}
-
-// Why the name cannot be taken now that another file holds it. Anything but the input or
-// a file another run writes gets judged again by the caller, with its own question.
-Result OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
-    const Outcome refusal = JudgeOutputName(name_, input, NameJudged::WhenCreated).outcome;
-    if (refusal == Outcome::OutputIsInput || refusal == Outcome::OutputBusy) return {refusal};
-    return {Outcome::OutputAppeared};
-}
-
 Result OutputFile::Append(const uint8_t* bytes, size_t count) {
+    if (!temporary_files::BeginReservedWrite(reservationSlot_))
+        return {Outcome::WriteFailed, EINTR};  // the program is ending at once
     if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
+    writtenEnd_ += count;
+    if (reserving_ && writtenEnd_ + kReserveStep / 2 > reservedEnd_) ReserveAhead();
     return {};
 }
 
@@ -167,20 +214,52 @@ Result OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chun
     dataBytes_ = dataBytes;
     frames_ = frames;
     chunkBytes_ = chunkBytes;
+    temporary_files::EndReservedWrite(
+        reservationSlot_, static_cast<int64_t>(layout_->HeaderBytes() + dataBytes + chunkBytes));
     return {};
 }
 
 void OutputFile::Reserve(uint64_t dataBytes) {
     struct statfs where {};
     if (dataBytes == 0 || ::fstatfs(fd_, &where) != 0 || where.f_type == TMPFS_MAGIC) return;
+    plannedEnd_ = layout_->HeaderBytes() + dataBytes;
+    reserving_ = true;
+    ReserveAhead();
+    reservationSlot_ = temporary_files::RegisterReservation(fd_, static_cast<int64_t>(writtenEnd_));
+}
+
+void OutputFile::ReserveAhead() {
+    const uint64_t end = std::min(plannedEnd_, writtenEnd_ + kReserveStep);
+    if (end <= reservedEnd_) {
+        reserving_ = false;  // all of the planned size is reserved
+        return;
+    }
     // Where the file system cannot (EOPNOTSUPP) or will not, the file grows as it would.
-    reserved_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0,
-                            static_cast<off_t>(layout_->HeaderBytes() + dataBytes)) == 0;
+    // Within a block's writing, or before the file is registered: never while an ending at
+    // once cuts the file.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedEnd_),
+                    static_cast<off_t>(end - reservedEnd_)) != 0) {
+        reserving_ = false;
+        return;
+    }
+    reservedEnd_ = end;
+}
+
+// Truncating to the size the file has frees the blocks reserved past its end.
+void OutputFile::GiveBackReservation() {
+    if (reservedEnd_ == 0) return;
+    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_ + chunkBytes_));
+    reservedEnd_ = 0;
+    reserving_ = false;
 }
 
 void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
-    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + validDataBytes));
-    (void)SetDataBytes(validDataBytes, frames);
+    const uint64_t end = layout_->HeaderBytes() + validDataBytes;
+    (void)!::ftruncate(fd_, static_cast<off_t>(end));
+    reservedEnd_ = 0;
+    reserving_ = false;
+    if (!SetDataBytes(validDataBytes, frames).Ok())
+        temporary_files::EndReservedWrite(reservationSlot_, static_cast<int64_t>(end));
 }
 
 Result OutputFile::AppendClosingChunks() {
@@ -190,6 +269,8 @@ Result OutputFile::AppendClosingChunks() {
     const uint64_t dataBytes = dataBytes_, frames = frames_;
     // The file stands at the end of its samples; the header counts the chunks only once
     // they are all in the file.
+    if (!temporary_files::BeginReservedWrite(reservationSlot_))
+        return {Outcome::WriteFailed, EINTR};  // the program is ending at once
     Result added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
                        ? WriteSizes(dataBytes, frames, closingChunks_.size())
                        : Result{Outcome::WriteFailed, errno};
@@ -203,18 +284,122 @@ Result OutputFile::AppendClosingChunks() {
 
 Result OutputFile::Finish() {
     const Result added = AppendClosingChunks();
-    // Truncating to the size the file has frees the blocks reserved past its end.
-    if (reserved_)
-        (void)!::ftruncate(fd_,
-                           static_cast<off_t>(layout_->HeaderBytes() + dataBytes_ + chunkBytes_));
+    GiveBackReservation();
+    if (replacing_) {
+        // A replacement whose last write failed is dropped: the existing file stays.
+        if (!added.Ok()) return added;
+        return TakeAgreedPlace();
+    }
+    if (flush_) {
+        if (const int error = FlushData(fd_)) return {Outcome::WriteFailed, error};
+    }
     struct stat info {};
     const bool linked = ::fstat(fd_, &info) == 0 && info.st_nlink > 0;
-    const int closed = ::close(fd_);
-    const int error = errno;
-    fd_ = -1;
-    if (closed != 0) return {Outcome::CloseFailed, error};
+    if (const Result closed = Close(); !closed.Ok()) return closed;
     if (!linked || !temporaryName_.empty()) return {Outcome::OutputVanished};
+    if (flush_) {
+        if (const int error = FlushFolderOf(name_)) return {Outcome::WriteFailed, error};
+    }
     return added;
+}
+
+Result OutputFile::FinishStopped() {
+    if (!replacing_) return Finish();
+    Discard();
+    return {};
+}
+
+// The complete file, on the device, takes the place of the agreed one, whose name goes
+// with it; the folder is then flushed too. Before the swap, a failure leaves the agreed
+// file as it was and drops the new one.
+Result OutputFile::TakeAgreedPlace() {
+    if (const int error = FlushData(fd_)) return {Outcome::WriteFailed, error};
+    if (unnamed_) {
+        if (const Result named = NameTemporary(); !named.Ok()) return named;
+    }
+    if (const Result exchanged = Exchange(); !exchanged.Ok()) return exchanged;
+    replaced_ = true;
+    if (const Result closed = Close(); !closed.Ok()) return closed;
+    if (const int error = FlushFolderOf(name_)) return {Outcome::WriteFailed, error};
+    return {};
+}
+
+// An unnamed file gets a temporary name beside the output's, for the swap.
+Result OutputFile::NameTemporary() {
+    const Result named = TakeTemporaryName(
+        Outcome::OutputNotReplaced,
+        [this](const std::string& temporary) { return LinkUnnamedTo(temporary); });
+    if (named.Ok()) unnamed_ = false;
+    return named;
+}
+
+// Replaces the agreed file, and no other: the two files swap names, and the swap is undone
+// when the file that had the name is not that one.
+Result OutputFile::Exchange() {
+    const std::optional<FileId> now = IdOfName(name_);
+    if (!now) {
+        // The agreed file went meanwhile: the name is taken only if it is still free.
+        const Result placed = PlaceNew();
+        return placed.Ok() ? placed : Result{Outcome::OutputNotReplaced, EEXIST};
+    }
+    // The change time tells the agreed file from a new one with a reused number; the swap
+    // below changes it, so it is compared here, and the number after the swap.
+    if (*now != agreed_ || now->SameInode(input_)) return {Outcome::OutputNotReplaced, EEXIST};
+    // After the swap the temporary name holds the other file, which an ending at once must
+    // not remove.
+    temporary_files::Forget(std::exchange(temporarySlot_, -1));
+    if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) == 0) {
+        const std::optional<FileId> displaced = IdOfName(temporaryName_);
+        if (displaced && displaced->SameInode(agreed_) && !displaced->SameInode(input_)) {
+            ::unlink(temporaryName_.c_str());
+            temporaryName_.clear();
+            return {};
+        }
+        if (RenameWith(temporaryName_, name_, RENAME_EXCHANGE) != 0)
+            return {Outcome::OutputNotReplaced, errno};
+        temporarySlot_ = temporary_files::Register(temporaryName_);
+        return {Outcome::OutputNotReplaced, EEXIST};
+    }
+    const int error = errno;
+    temporarySlot_ = temporary_files::Register(temporaryName_);
+    // A folder that lets this process create files but not remove that one (sticky).
+    if (!Unsupported(error)) return {Outcome::OutputNotReplaced, error};
+    // Without the swap, the last look and the rename are two steps.
+    if (::rename(temporaryName_.c_str(), name_.c_str()) != 0)
+        return {Outcome::OutputNotReplaced, errno};
+    Named();
+    return {};
+}
+
+Result OutputFile::Close() {
+    temporary_files::ForgetReservation(std::exchange(reservationSlot_, -1));
+    const int closed = ::close(std::exchange(fd_, -1));
+    const int error = errno;
+    if (agreedFd_ >= 0) ::close(std::exchange(agreedFd_, -1));
+    if (closed != 0) return {Outcome::CloseFailed, error};
+    return {};
+}
+
+// Drops whatever has no name yet: an unnamed file goes as it is closed, a temporary name
+// is removed.
+void OutputFile::Discard() {
+    if (fd_ >= 0) (void)Close();
+    if (agreedFd_ >= 0) ::close(std::exchange(agreedFd_, -1));
+    if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    Named();
+}
+
+void OutputFile::Named() {
+    temporaryName_.clear();
+    temporary_files::Forget(std::exchange(temporarySlot_, -1));
+}
+
+// Why the name cannot be taken now that another file holds it. Anything but the input or
+// a file another run writes gets judged again by the caller, with its own question.
+Result OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
+    const Outcome refusal = JudgeOutputName(name_, input, NameJudged::WhenCreated).outcome;
+    if (refusal == Outcome::OutputIsInput || refusal == Outcome::OutputBusy) return {refusal};
+    return {Outcome::OutputAppeared};
 }
 
 Result OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,

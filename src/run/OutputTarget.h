@@ -27,8 +27,14 @@ public:
     virtual void Restore(uint64_t validDataBytes, uint64_t frames) = 0;
     // The run expects to write `dataBytes` of samples: room may be reserved for them.
     virtual void Reserve(uint64_t /*dataBytes*/) {}
-    // Ends the run: the file still has its name, and closes without error.
+    // Ends a run that wrote what it planned (or its length limit): the file has its name
+    // and closes without error.
     virtual Result Finish() = 0;
+    // Ends a run that a stop cut short.
+    virtual Result FinishStopped() { return Finish(); }
+    // True when the run ended without its output taking the place of the existing file it
+    // was to replace: that file is as it was.
+    virtual bool KeptExistingFile() const { return false; }
 
     // Whole chunks (tags) that Finish appends after the samples of the last block written,
     // where the header can count them: the RIFF size then counts them in the same header
@@ -43,55 +49,92 @@ protected:
     bool closingChunksLeftOut_ = false;
 };
 
-// A regular file in the output's folder. It is written under a temporary name until its
-// header is complete, then given the output name without ever replacing a file that the
-// user did not agree to replace, and it is locked for the whole run, so that a second run
-// aimed at the same name is refused instead of writing into it.
+// A regular file in the output's folder. A new output is written unnamed (O_TMPFILE) until
+// its header is complete, then linked to the output name, which never replaces a file: a
+// kill leaves nothing, or a valid WAV of the blocks so far. A file that the user agreed to
+// replace stays under the name until the new output is complete and on the device; a run
+// that fails or is stopped before leaves it as it was. Where the file system has no
+// unnamed files (exFAT through FUSE), a hidden temporary name stands in for them. The file
+// under the name is locked for the whole run, the agreed one until it is replaced, so that
+// a second run aimed at the same name is refused instead of writing into it.
 class OutputFile : public OutputTarget {
 public:
     ~OutputFile() override;
 
-    // Creates the temporary file next to `name` (within the folder's longest file name) and
-    // writes the header of `layout` for no samples yet.
+    // Creates the file in the folder of `name` and writes the header of `layout` for no
+    // samples yet.
     Result Create(const std::string& name, const OutputLayout& layout, const OutputFormat& format);
-    // Gives the file the name. `agreed` is the file the user agreed to replace, if any: the
-    // new file takes its permission bits, and its owner and group where it may, and takes
-    // its name in one step. Until then that file is left as it was.
+    // Flushes the file and its folder to the device before Finish reports success, also for
+    // a new output (a replacement is always flushed before it takes the name).
+    void FlushWhenFinished() { flush_ = true; }
+    // Gives a new file the name, or readies the replacement of `agreed`, the file the user
+    // agreed to replace, if any: the new file takes its permission bits, and its owner and
+    // group where it may, and takes its name in one step when Finish comes. Until then that
+    // file is left as it was.
     // Refusals: OutputIsInput (the name now leads to `input`), OutputBusy (another run is
-    // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask);
-    // OutputNotReplaced when the agreed file cannot give up its name (then it stays).
+    // writing that file), OutputAppeared (a file nobody agreed to replace is there: ask).
     Result Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input);
 
     Result Append(const uint8_t* bytes, size_t count) override;
     Result SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
     void Restore(uint64_t validDataBytes, uint64_t frames) override;
-    // Reserves the blocks on a file system that allocates them lazily as the file grows
-    // (ext4, XFS: the file grows faster into blocks it already has); the file's size still
-    // grows block by block. Not on tmpfs, where reserving costs memory and time for nothing.
+    // Reserves the blocks ahead of the writes, a step at a time, on a file system that
+    // allocates them lazily as the file grows (ext4, XFS: the file grows faster into blocks
+    // it already has); the file's size still grows block by block. Not on tmpfs, where
+    // reserving costs memory and time for nothing.
     void Reserve(uint64_t dataBytes) override;
-    // Gives back what was reserved and not written.
+    // Gives back what was reserved and not written; a replacement takes the name now
+    // (OutputNotReplaced when the agreed file cannot give it up; then it stays).
     Result Finish() override;
+    // A replacement is dropped and the existing file kept; a new file keeps its blocks.
+    Result FinishStopped() override;
+    bool KeptExistingFile() const override { return replacing_ && !replaced_; }
 
 private:
     // Writes the size fields for these amounts, all in one write.
     Result WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes);
     // Appends the closing chunks after the samples the header describes, and counts them.
     Result AppendClosingChunks();
+    template <typename Make>
+    Result TakeTemporaryName(Outcome failure, Make make);
+    Result CreateNamedTemporary();
     Result PlaceNew();
-    Result Replace(const FileId& agreed, const std::optional<FileId>& input);
+    Result LockAgreed(const FileId& agreed, const std::optional<FileId>& input);
+    Result LinkUnnamedTo(const std::string& name) const;
+    Result NameTemporary();
+    Result TakeAgreedPlace();
+    Result Exchange();
+    Result Close();
     Result WhyNameTaken(const std::optional<FileId>& input) const;
+    void ReserveAhead();
+    void GiveBackReservation();
+    void Discard();
     // The file has its name: no temporary is left.
     void Named();
 
     std::string name_;
-    std::string temporaryName_;  // empty once the file has its name
+    std::string temporaryName_;  // empty while unnamed, and once the file has its name
     int temporarySlot_ = -1;     // where a program ending at once finds temporaryName_
     int fd_ = -1;
+    bool unnamed_ = false;  // made with O_TMPFILE and not linked yet
+    bool flush_ = false;
+    // The replacement of an agreed file: that file, locked through agreedFd_.
+    bool replacing_ = false;
+    bool replaced_ = false;
+    FileId agreed_;
+    std::optional<FileId> input_;
+    int agreedFd_ = -1;
     const OutputLayout* layout_ = &RiffLayout();
     uint64_t dataBytes_ = 0;   // what the header describes
     uint64_t frames_ = 0;      // ... in frames
     uint64_t chunkBytes_ = 0;  // ... and of the chunks after the samples
-    bool reserved_ = false;
+    // The reservation: up to plannedEnd_, done up to reservedEnd_, trimmed by a program
+    // ending at once through reservationSlot_.
+    uint64_t writtenEnd_ = 0;
+    uint64_t plannedEnd_ = 0;
+    uint64_t reservedEnd_ = 0;
+    bool reserving_ = false;
+    int reservationSlot_ = -1;
     OutputLayout::HeaderBuffer header_{};
 };
 

@@ -1,5 +1,6 @@
 #include "run/TemporaryFiles.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,26 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses the 
 // More than the jobs that can create their files at the same moment.
 constexpr int kSlots = 1024;
 Slot slots[kSlots];
+
+// The outputs with a reservation: a descriptor (-1 for a free slot, kClaimedFd while one
+// is being registered), where its header's sizes end, and whether a block is being written.
+// A slot is forgotten before its descriptor is closed.
+enum ReservationState : int { kBetweenBlocks, kWriting, kCut };
+constexpr int kClaimedFd = -2;
+struct Reservation {
+    std::atomic<int> fd{-1};
+    std::atomic<int64_t> end{0};
+    std::atomic<int> state{kBetweenBlocks};
+};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "a signal handler uses the ends");
+Reservation reservations[kSlots];
+
+// How long an ending at once waits for a block in progress, in steps of a millisecond: a
+// handler that runs on the writing thread itself waits in vain.
+constexpr int kWaitSteps = 100;
+
+std::atomic<bool> endingAtOnce{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 
 }  // namespace
 
@@ -55,12 +76,62 @@ void Forget(int slot) {
     slots[slot].state.store(kFree, std::memory_order_release);
 }
 
+int RegisterReservation(int fd, int64_t end) {
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = -1;
+        if (!reservations[i].fd.compare_exchange_strong(expected, kClaimedFd)) continue;
+        reservations[i].end.store(end);
+        reservations[i].state.store(kBetweenBlocks);
+        reservations[i].fd.store(fd);
+        return i;
+    }
+    return -1;
+}
+
+bool BeginReservedWrite(int slot) {
+    if (slot < 0 || slot >= kSlots) return true;
+    int between = kBetweenBlocks;
+    return reservations[slot].state.compare_exchange_strong(between, kWriting) ||
+           between == kWriting;
+}
+
+void EndReservedWrite(int slot, int64_t end) {
+    if (slot < 0 || slot >= kSlots) return;
+    reservations[slot].end.store(end);
+    int writing = kWriting;
+    reservations[slot].state.compare_exchange_strong(writing, kBetweenBlocks);
+}
+
+void ForgetReservation(int slot) {
+    if (slot >= 0 && slot < kSlots) reservations[slot].fd.store(-1);
+}
+
+bool EndingAtOnce() { return endingAtOnce.load(); }
+
 void RemoveAll() {
+    // While the blocks in progress end, other jobs go on: none may give a new file its
+    // name meanwhile, and the temporaries made meanwhile are removed after the wait.
+    endingAtOnce.store(true);
+    // Truncating frees the blocks reserved past the new end.
+    const timespec step{0, 1000000};
+    for (Reservation& reserved : reservations) {
+        const int fd = reserved.fd.load();
+        for (int wait = 0; fd >= 0 && wait < kWaitSteps; ++wait) {
+            int between = kBetweenBlocks;
+            if (reserved.state.compare_exchange_strong(between, kCut)) {
+                (void)!::ftruncate(fd, reserved.end.load());
+                break;
+            }
+            if (between == kCut) break;
+            ::nanosleep(&step, nullptr);
+        }
+    }
     for (Slot& slot : slots) {
         int expected = kReady;
         if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
             ::unlink(slot.path);
     }
+    endingAtOnce.store(false);
 }
 
 }  // namespace temporary_files

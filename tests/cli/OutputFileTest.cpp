@@ -125,37 +125,45 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KilledPartway, ::testing::ValuesIn(kLayouts), kit::ParamName);
 
-// --- A write that fails ---------------------------------------------------------------------
+// --- A file-size limit known at the start ---------------------------------------------------
 
+// The planned output does not fit under the file-size limit: refused before the first byte,
+// with both sizes, and -n says the same. (A write that fails part way is in the fault tests.)
 using WriteFailure = CliCaseWithParam<Layout>;
 
-TEST_P(WriteFailure, ReportsItAndKeepsTheBlocksThatFit) {
+TEST_P(WriteFailure, AFileSizeLimitKnownAtTheStartRefusesBeforeTheFirstByte) {
     const Layout& layout = GetParam();
-    const Bytes wav = WriteInput(kit::NoiseWav(kStereo24, 10 * 48000));
+    WriteInput(kit::NoiseWav(kStereo24, 10 * 48000));
     constexpr rlim_t kLimit = 1 << 20;
+    const size_t planned = 46 + size_t{480000} * 4 * static_cast<size_t>(layout.outChannels);
+    auto reason = [&](const std::string& name) {
+        return "s32conv-cli: " + name + ": would be " + std::to_string(planned) +
+               " bytes, more than the " + std::to_string(kLimit) +
+               " bytes that the file-size limit allows; nothing was written";
+    };
 
     RunOptions options;
     options.fileSizeLimit = kLimit;
     options.ignoreSigxfsz = true;
-    const RunResult r = Convert(layout.options, options);
+    // -n judges the default name.
+    std::vector<std::string> inspect = layout.options;
+    inspect.insert(inspect.end(), {"-n", input});
+    const RunResult judged = RunCli(inspect, options);
+    EXPECT_EQ(judged.exitCode, 1) << judged.err;
+    EXPECT_TRUE(HasLine(judged.err, reason(dir.File(layout.outChannels == 4 ? "in_32bit_4ch.wav"
+                                                                            : "in_32bit.wav"))))
+        << judged.err;
 
+    const RunResult r = Convert(layout.options, options);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_EQ(r.signal, 0);
+    EXPECT_TRUE(HasLine(r.err, reason(output))) << r.err;
+    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
     const auto lines = Lines(r.out);
     ASSERT_FALSE(lines.empty());
-    const std::string suffix = "エラー";
-    EXPECT_TRUE(lines.back().size() >= suffix.size() &&
-                lines.back().compare(lines.back().size() - suffix.size(), suffix.size(), suffix) ==
-                    0)
-        << lines.back();
-    EXPECT_FALSE(HasLine(r.out, kFinishedLine));
-
-    const Bytes file = ReadFile(output);
-    ExpectConsistentSizes(file);
-    ExpectOutputHeader(file, layout.outChannels, 48000);
-    const size_t block = BlockBytes(layout);
-    EXPECT_EQ(file.size() - 46, (kLimit - 46) / block * block) << "not the whole blocks that fit";
-    EXPECT_TRUE(IsPrefix(file, Converted(wav, 24, layout.outChannels), 46));
+    EXPECT_EQ(lines.back(), "出力ファイルのオープンに失敗しました。エラー");
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"})
+        << "something was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WriteFailure, ::testing::ValuesIn(kLayouts), kit::ParamName);

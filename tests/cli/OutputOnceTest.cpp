@@ -1,7 +1,8 @@
 // One run writes one output file once: a later input whose output an earlier input of the
 // same run takes, under whatever spelling of the path, is refused with the earlier input's
 // name, in turn and with jobs at once, with and without -y. Inputs whose names differ only
-// in bytes of another encoding keep outputs of their own.
+// in bytes of another encoding keep outputs of their own. An output that is another input
+// of the run, before or after it, is refused before anything is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// --- An output that is another input --------------------------------------------------
+
+struct OtherInputCase {
+    const char* name;
+    std::vector<std::string> inputs;
+    bool otherExists;       // a_32bit.wav is there (a 24-bit file) before the run
+    const char* otherName;  // how the refusal names that input
+    const char* summary;
+};
+
+void PrintTo(const OtherInputCase& c, std::ostream* os) { *os << c.name; }
+
+const OtherInputCase kOtherInputCases[] = {
+    {"After", {"a.wav", "a_32bit.wav"}, true, "a_32bit.wav", "1 converted, 1 refused, 0 failed"},
+    {"Before", {"a_32bit.wav", "a.wav"}, true, "a_32bit.wav", "1 converted, 1 refused, 0 failed"},
+    {"ThroughALink", {"a.wav", "l.wav"}, true, "l.wav", "1 converted, 1 refused, 0 failed"},
+    // Not there yet: the same name in the same folder.
+    {"NotThereYet",
+     {"a.wav", "./a_32bit.wav"},
+     false,
+     "./a_32bit.wav",
+     "0 converted, 1 refused, 1 failed"},
+};
+
+class OutputIsAnotherInput
+    : public ::testing::TestWithParam<std::tuple<OtherInputCase, const char*>> {};
+
+TEST_P(OutputIsAnotherInput, IsRefusedAndTheInputStaysWhateverTheOrderAndTheJobs) {
+    const auto& [c, jobs] = GetParam();
+    TempDir dir;
+    const Bytes input =
+        kit::PlainWav({.channels = 2, .rate = 48000, .bits = 24}, kit::RandomBytes(6000, 3));
+    const Bytes other =
+        kit::PlainWav({.channels = 2, .rate = 48000, .bits = 24}, kit::RandomBytes(6000, 4));
+    WriteFile(dir.File("a.wav"), input);
+    if (c.otherExists) WriteFile(dir.File("a_32bit.wav"), other);
+    ASSERT_EQ(::symlink("a_32bit.wav", dir.File("l.wav").c_str()), 0);
+
+    std::vector<std::string> args = {"-y", "-j", jobs};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    RunOptions options;
+    options.workingDir = dir.Path();
+    const RunResult r = RunCli(args, options);
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(HasLine(r.err, std::string("s32conv-cli: a_32bit.wav: is another input of this ") +
+                                   "run; it was not touched: " + c.otherName))
+        << r.err;
+    EXPECT_TRUE(HasLine(r.err, std::string("s32conv-cli: ") + c.summary)) << r.err;
+    if (c.otherExists)
+        EXPECT_EQ(Mismatch(ReadFile(dir.File("a_32bit.wav")), other), "") << "the input changed";
+    else
+        EXPECT_FALSE(Exists(dir.File("a_32bit.wav"))) << "the other input's name was written";
+    EXPECT_EQ(Mismatch(ReadFile(dir.File("a.wav")), input), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputIsAnotherInput,
+                         ::testing::Combine(::testing::ValuesIn(kOtherInputCases),
+                                            ::testing::Values("1", "2")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_Jobs" +
+                                    std::get<1>(info.param);
+                         });
 
 }  // namespace
 }  // namespace cli_test

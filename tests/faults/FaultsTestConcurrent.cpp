@@ -1,11 +1,14 @@
 // Two conversions aimed at one output name, both with -y. Whatever the timing, the file at
 // the name ends up as exactly the conversion of one input, never a mixture of both; while
 // one run writes the file, the other is refused with a clear line and exit 1. Runs that did
-// not overlap may both succeed; then the later one's file is there.
+// not overlap may both succeed; then the later one's file is there. Over an earlier file,
+// which stays under the name until the first run's output is complete, the first run's lock
+// on it stands for the name: a second run is refused, with -y or without.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "FaultsHarness.h"
@@ -102,6 +105,46 @@ TEST_F(TwoRuns, TheLaterOneIsRefusedAndTheEarlierGoesOn) {
     EXPECT_EQ(earlier.exitCode, 0) << earlier.err;
     EXPECT_EQ(CompareFiles(output, conversions[0]), "") << "not the first run's conversion";
 }
+
+// True when process `pid` holds a lock on the file `path` (/proc/locks names its inode).
+bool HoldsLock(pid_t pid, const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    const std::string owner = std::string(" ").append(std::to_string(pid)).append(" ");
+    const std::string inode = std::string(":").append(std::to_string(info.st_ino)).append(" ");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(owner) != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+class OverAnEarlierFile : public TwoRuns, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OverAnEarlierFile, TheLaterOneIsRefusedAndTheEarlierGoesOn) {
+    const bool secondYes = GetParam();
+    cli_test::WriteFile(output, kit::PlainWav({.channels = 2, .rate = 48000, .bits = 32},
+                                              kit::RandomBytes(4096, 9)));
+    CliRun first(Args(0));
+    while (!HoldsLock(first.Pid(), output)) {
+        ASSERT_FALSE(first.Ended()) << "the first run ended before it locked the earlier file";
+    }
+    std::vector<std::string> args = Args(1);
+    if (!secondYes) args.erase(args.begin() + 1);
+    CliRun second(args);
+    const RunResult later = second.Finish();
+    const RunResult earlierRun = first.Finish();
+
+    EXPECT_EQ(later.exitCode, 1) << later.err;
+    // Judged busy before any question: the answer would not matter.
+    EXPECT_TRUE(SaysAbout(later, output, kBusy)) << later.err;
+    EXPECT_EQ(earlierRun.exitCode, 0) << earlierRun.err;
+    EXPECT_EQ(CompareFiles(output, conversions[0]), "") << "not the first run's conversion";
+    EXPECT_EQ(TemporaryNames(dir.Path()).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Second, OverAnEarlierFile, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithYes" : "WithoutYes"; });
 
 }  // namespace
 }  // namespace faults

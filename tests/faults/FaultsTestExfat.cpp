@@ -16,67 +16,14 @@
 #include <thread>
 
 #include "FaultsHarness.h"
+#include "LoopVolume.h"
 
 namespace faults {
 namespace {
 
 const char* const kFinishedLine = "ファイル書き込み終了";
 
-// The program `name` in the folders where Debian installs these tools; "" when missing.
-std::string Program(const char* name) {
-    for (const char* folder : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
-        const std::string path = std::string(folder) + name;
-        if (::access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-}
-
-// An exFAT image on a loop device, mounted through FUSE; unmounted and detached again when
-// it goes. Why() says what was missing when it could not be made.
-class ExfatVolume {
-public:
-    ExfatVolume() {
-        const std::string mkfs = Program("mkfs.exfat"), losetup = Program("losetup"),
-                          mount = Program("mount.exfat-fuse");
-        if (::geteuid() != 0) {
-            why_ = "loop devices and mounts need root";
-            return;
-        }
-        if (mkfs.empty() || losetup.empty() || mount.empty()) {
-            why_ = "mkfs.exfat, losetup or mount.exfat-fuse missing (exfatprogs, exfat-fuse)";
-            return;
-        }
-        const std::string image = dir_.File("exfat.img");
-        folder_ = dir_.File("mnt");
-        // Sparse: only what is written takes room.
-        if (!Ok(cli_test::Run({"/usr/bin/truncate", "-s", "512M", image}), "truncate") ||
-            !Ok(cli_test::Run({mkfs, image}), "mkfs.exfat") || ::mkdir(folder_.c_str(), 0777) != 0)
-            return;
-        const RunResult attached = cli_test::Run({losetup, "-f", "--show", image});
-        if (!Ok(attached, "no loop device: losetup")) return;
-        device_ = attached.out.substr(0, attached.out.find('\n'));
-        if (!Ok(cli_test::Run({mount, device_, folder_}), "cannot mount through FUSE")) return;
-        mounted_ = true;
-    }
-    ~ExfatVolume() {
-        if (mounted_ && ::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
-        if (!device_.empty()) cli_test::Run({Program("losetup"), "-d", device_});
-    }
-    bool Ready() const { return mounted_; }
-    const std::string& Why() const { return why_; }
-    const std::string& Folder() const { return folder_; }
-
-private:
-    bool Ok(const RunResult& r, const char* what) {
-        if (r.exitCode == 0) return true;
-        why_ = std::string(what) + ": " + r.err;
-        return false;
-    }
-
-    TempDir dir_;
-    std::string folder_, device_, why_;
-    bool mounted_ = false;
-};
+const VolumeKind kExfat{"mkfs.exfat", {}, "exfatprogs, exfat-fuse", "mount.exfat-fuse", "", ""};
 
 // An exFAT volume for the test (where it needs one), the input in the temporary folder
 // beside it, and the input's conversion made there for comparison.
@@ -84,7 +31,7 @@ class Exfat : public ::testing::Test {
 protected:
     void SetUp() override {
         if (NeedsExfat()) {
-            volume_ = std::make_unique<ExfatVolume>();
+            volume_ = std::make_unique<LoopVolume>(kExfat);
             if (!volume_->Ready()) GTEST_SKIP() << "no exFAT volume: " << volume_->Why();
             folder = volume_->Folder();
         }
@@ -110,7 +57,7 @@ protected:
     std::string folder;
 
 private:
-    std::unique_ptr<ExfatVolume> volume_;
+    std::unique_ptr<LoopVolume> volume_;
 };
 
 class ExfatOutput : public Exfat, public ::testing::WithParamInterface<Layout> {};
@@ -192,7 +139,8 @@ TEST_P(AppearingFile, IsAskedAboutBeforeItIsReplaced) {
 
     CliRun run(args, {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH, AsanOptions()});
     ASSERT_TRUE(run.WaitUntilStopped()) << run.Finish().err;
-    ASSERT_EQ(TemporaryNames(where).size(), 1u) << "no complete file waits for the name";
+    // The complete file waits for the name unnamed, or under a temporary name on exFAT.
+    ASSERT_EQ(TemporaryNames(where).size(), c.onExfat ? 1u : 0u);
     const Bytes appeared = kit::PatternBytes(3000);
     cli_test::WriteFile(output, appeared);
     run.Resume();

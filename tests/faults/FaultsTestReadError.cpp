@@ -4,7 +4,6 @@
 // whole blocks converted before the fault.
 #include <gtest/gtest.h>
 
-
 #include "FaultsHarness.h"
 
 namespace faults {

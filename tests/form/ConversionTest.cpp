@@ -181,10 +181,13 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     ::getrlimit(RLIMIT_FSIZE, &old);
     const rlimit small{300000, old.rlim_max};
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // Lowered after the run checked its planned size against the limits it knew.
+    bool lowered = false;
+    form->commandLine.beforeOutputNamed = [&] { lowered = ::setrlimit(RLIMIT_FSIZE, &small) == 0; };
     const bool result = form->ConvertToS32().Ok();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(lowered);
     EXPECT_FALSE(result);
     EXPECT_EQ(RunLines().back(), "出力ファイルの書き込みに失敗しました。エラー");
     const Bytes out = Read(output);
@@ -192,6 +195,26 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     EXPECT_EQ(out.size(), 46 + 262144u);
     EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
     EXPECT_EQ(::fcntl(form->outFd, F_GETFD), -1);
+}
+
+// A file-size limit the output is planned past: the window's line for an output that
+// cannot be created, before anything is written.
+TEST_F(ConversionTest, AFileSizeLimitKnownAtTheStartRefusesBeforeTheOutputIsTouched) {
+    Prepare(PlainWav(kStereo24, PatternBytes(6 * 100000)));
+    MarkLog();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit small{300000, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Result result = form->ConvertToS32();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(result.outcome, Outcome::OutputPastFileLimit);
+    EXPECT_EQ(result.detail,
+              "would be 800046 bytes, more than the 300000 bytes that the file-size limit "
+              "allows; nothing was written");
+    EXPECT_EQ(RunLines().back(), "出力ファイルのオープンに失敗しました。エラー");
+    EXPECT_NE(::access(output.c_str(), F_OK), 0) << "the output was created";
+    EXPECT_EQ(::fcntl(form->inFd, F_GETFD), -1);
 }
 
 TEST_F(ConversionTest, RefusalsComeBeforeTheOutputIsTouched) {

@@ -1,7 +1,11 @@
 // What a program that ends at once removes: the temporary files of outputs that have no
-// name yet, and nothing else (not an output that has its name).
+// name yet, and nothing else (not an output that has its name); and the blocks an output
+// has reserved past its end, which it gives back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,12 +47,13 @@ TEST_F(TemporaryFiles, RemoveAllTakesTheRegisteredFilesThatWereNotForgotten) {
     temporary_files::Forget(slot);  // after RemoveAll the slot stays the handler's
 }
 
-TEST_F(TemporaryFiles, AnOutputIsRegisteredUntilItHasItsName) {
+TEST_F(TemporaryFiles, AnOutputWithoutItsNameLeavesNoEntryAndANamedOneStays) {
     const OutputFormat format{2, 48000};
     {
+        // Unnamed where the file system has such files; else under a registered temporary.
         OutputFile unnamed;
         ASSERT_TRUE(unnamed.Create(Path("a.wav"), RiffLayout(), format).Ok());
-        ASSERT_EQ(Entries().size(), 1u);  // its temporary
+        ASSERT_LE(Entries().size(), 1u);
         temporary_files::RemoveAll();
         EXPECT_TRUE(Entries().empty());
     }
@@ -58,6 +63,40 @@ TEST_F(TemporaryFiles, AnOutputIsRegisteredUntilItHasItsName) {
     temporary_files::RemoveAll();
     EXPECT_EQ(Entries(), std::vector<std::string>{"b.wav"});
     EXPECT_TRUE(named.Finish().Ok());
+}
+
+// The blocks allocated to a file, in bytes.
+int64_t Allocated(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return int64_t{info.st_blocks} * 512;
+}
+
+TEST_F(TemporaryFiles, RemoveAllGivesBackAReservationPastTheEnd) {
+    const std::string path = Path("reserved.wav");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "RIFF", 4), 4);
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 8 << 20) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system here reserves no blocks";
+    }
+    ASSERT_GE(Allocated(path), 8 << 20);
+    const int slot = temporary_files::RegisterReservation(fd, 4);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(temporary_files::BeginReservedWrite(slot));
+    ASSERT_EQ(::write(fd, "size", 4), 4);
+    temporary_files::EndReservedWrite(slot, 8);
+    ASSERT_EQ(::write(fd, "more", 4), 4);  // past what the header describes: cut
+    temporary_files::RemoveAll();
+    EXPECT_FALSE(temporary_files::BeginReservedWrite(slot)) << "a block written after the cut";
+    EXPECT_LT(Allocated(path), 1 << 20);
+    std::string kept;
+    std::getline(std::ifstream(path), kept);
+    EXPECT_EQ(kept, "RIFFsize");
+    EXPECT_EQ(kit::DirectoryEntries(dir_), std::vector<std::string>{"reserved.wav"});
+    temporary_files::ForgetReservation(slot);
+    ::close(fd);
 }
 
 }  // namespace
