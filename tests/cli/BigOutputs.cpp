@@ -2,8 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "SparseFile.h"
 
@@ -138,6 +143,21 @@ pid_t SpawnPipeline(const std::string& script, const std::string& input,
         ::_exit(127);
     }
     return pid;
+}
+
+bool KillOncePast(pid_t pid, const std::string& output, uint64_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    struct stat info {};
+    bool exited = false;
+    while (!(::stat(output.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > bytes)) {
+        if (std::chrono::steady_clock::now() > deadline ||
+            (exited = ::waitpid(pid, nullptr, WNOHANG) == pid))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGKILL);
+    if (!exited) ::waitpid(pid, nullptr, 0);
+    return !exited;
 }
 
 }  // namespace cli_test

@@ -63,5 +63,8 @@ RunResult RunPipeline(const std::string& script, const std::string& input,
 // which the script makes s32conv-cli's by ending in exec "$@".
 pid_t SpawnPipeline(const std::string& script, const std::string& input,
                     const std::vector<std::string>& args);
+// Waits (at most 120 s) until `output` holds more than `bytes`, then kills `pid` with SIGKILL
+// and reaps it; false when the process ended by itself before that.
+bool KillOncePast(pid_t pid, const std::string& output, uint64_t bytes);
 
 }  // namespace cli_test

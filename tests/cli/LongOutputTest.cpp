@@ -131,18 +131,7 @@ KilledOutput KillStreamConversionPast(const std::string& input, const std::strin
     const pid_t pid =
         SpawnPipeline("exec \"$@\" < <(cat \"$IN\")", input, {"-q", "-4", "-o", output, "-"});
     EXPECT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    struct stat info {};
-    bool exited = false;
-    while (!(::stat(output.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > bytes)) {
-        if (std::chrono::steady_clock::now() > deadline ||
-            (exited = ::waitpid(pid, nullptr, WNOHANG) == pid))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ::kill(pid, SIGKILL);
-    if (!exited) ::waitpid(pid, nullptr, 0);
-    EXPECT_FALSE(exited) << "the run ended before " << bytes;
+    EXPECT_TRUE(KillOncePast(pid, output, bytes)) << "the run ended before " << bytes;
     return {ReadAt(output, 0, kRf64HeaderBytes), FileLength(output)};
 }
 

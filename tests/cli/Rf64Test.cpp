@@ -111,18 +111,7 @@ TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
 
     const pid_t pid = SpawnCli({"-q", "-4", "-o", output, input});
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    struct stat info {};
-    bool exited = false;
-    while (!(::stat(output.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > half)) {
-        if (std::chrono::steady_clock::now() > deadline ||
-            (exited = ::waitpid(pid, nullptr, WNOHANG) == pid))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ::kill(pid, SIGKILL);
-    if (!exited) ::waitpid(pid, nullptr, 0);
-    ASSERT_FALSE(exited) << "the run ended before it was half way";
+    ASSERT_TRUE(KillOncePast(pid, output, half)) << "the run ended before it was half way";
 
     const uint64_t length = FileLength(output);
     const Bytes h = ReadAt(output, 0, kRf64HeaderBytes);

@@ -22,6 +22,7 @@
 #include "CliCommand.h"
 #include "FaultsHarness.h"
 #include "LoopVolume.h"
+#include "TestKit.h"
 
 // The ext4 shutdown ioctl and its flag that drops the journal's unwritten part, as a power
 // cut does (from the kernel's fs/ext4/ext4.h, which no installed header carries).
@@ -152,8 +153,7 @@ TEST_P(Flushes, ComeWhereTheyAreNeededAndNowhereElse) {
     EXPECT_TRUE(std::regex_match(calls, std::regex(c.calls))) << calls;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Flushes, ::testing::ValuesIn(kFlushes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, Flushes, ::testing::ValuesIn(kFlushes), kit::ParamName);
 
 // --- Reservations ------------------------------------------------------------------------
 
@@ -208,8 +208,7 @@ TEST_P(Reservation, DoesNotOutliveTheRunByMuch) {
     EXPECT_EQ(JudgeSnapshot(left, ConversionHeader(4, 1000), 32768u * 16), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, Reservation, ::testing::ValuesIn(kEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, Reservation, ::testing::ValuesIn(kEndings), kit::ParamName);
 
 }  // namespace
 }  // namespace faults

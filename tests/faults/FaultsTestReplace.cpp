@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "FaultsHarness.h"
+#include "TestKit.h"
 
 namespace faults {
 namespace {
@@ -156,8 +157,7 @@ TEST_P(ReplacePartWay, LeavesTheEarlierFileByteForByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, ReplacePartWay, ::testing::ValuesIn(kPartWay),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, ReplacePartWay, ::testing::ValuesIn(kPartWay), kit::ParamName);
 
 // A length limit ends the run with a complete output: it replaces the earlier file.
 TEST_F(Replace, ALengthLimitIsACompleteOutput) {

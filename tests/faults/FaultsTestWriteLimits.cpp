@@ -19,6 +19,7 @@
 #include "FaultsHarness.h"
 #include "LoopVolume.h"
 #include "SparseFile.h"
+#include "TestKit.h"
 
 namespace faults {
 namespace {
@@ -324,8 +325,7 @@ TEST_P(KnownLimit, RefusesAnOutputPlannedPastItBeforeTheFirstByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, KnownLimit, ::testing::ValuesIn(kKnownLimits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, KnownLimit, ::testing::ValuesIn(kKnownLimits), kit::ParamName);
 
 }  // namespace
 }  // namespace faults
