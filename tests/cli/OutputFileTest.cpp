@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "CliCase.h"
@@ -64,20 +65,26 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         Converted(WriteInput(kit::NoiseWav(kStereo24, 60 * 48000)), 24, layout.outChannels);
     const size_t block = BlockBytes(layout);
     const off_t finalSize = static_cast<off_t>(46 + peer.size());
+    // The kills must land between blocks too. On a disk that other tests load with gigabytes,
+    // a write can wait in the kernel's writeback long enough to take every kill; a tmpfs
+    // never makes a write wait for the device.
+    std::optional<TempDir> memory;
+    if (::access("/dev/shm", W_OK) == 0) memory.emplace("/dev/shm");
+    const std::string target = memory ? memory->File("out.wav") : output;
 
     std::mt19937 rng(1234);
     int caughtBetweenBlocks = 0, caughtInBlock = 0, attempts = 0;
     for (; attempts < 40 && caughtBetweenBlocks < 3; ++attempts) {
-        ::unlink(output.c_str());
+        ::unlink(target.c_str());
         std::vector<std::string> args = layout.options;
-        args.insert(args.end(), {"-q", "-o", output, input});
+        args.insert(args.end(), {"-q", "-o", target, input});
         const pid_t pid = SpawnCli(args);
         ASSERT_GT(pid, 0);
         // Wait for the first block, then let a few more go by.
         bool exited = false;
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (SizeOf(output) < static_cast<off_t>(46 + block)) {
+        while (SizeOf(target) < static_cast<off_t>(46 + block)) {
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
                 break;
@@ -97,7 +104,7 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
             ASSERT_EQ(WEXITSTATUS(status), 0);
             continue;  // done before the kill
         }
-        const Bytes file = ReadFile(output);
+        const Bytes file = ReadFile(target);
         if (static_cast<off_t>(file.size()) == finalSize && Le32(file, 42) == peer.size())
             continue;  // killed after the last header update
         ASSERT_GE(file.size(), 46u);
