@@ -89,6 +89,9 @@ int RegisterReservation(int fd, int64_t end) {
 }
 
 bool BeginReservedWrite(int slot) {
+    // Once the program ends at once no job starts another block, whether or not its output
+    // holds a reservation: the handler may be waiting for a block on another thread.
+    if (endingAtOnce.load()) return false;
     if (slot < 0 || slot >= kSlots) return true;
     int between = kBetweenBlocks;
     return reservations[slot].state.compare_exchange_strong(between, kWriting) ||
@@ -112,18 +115,22 @@ void RemoveAll() {
     // While the blocks in progress end, other jobs go on: none may give a new file its
     // name meanwhile, and the temporaries made meanwhile are removed after the wait.
     endingAtOnce.store(true);
-    // Truncating frees the blocks reserved past the new end.
+    // Truncating frees the blocks reserved past the new end. The outputs between blocks are
+    // cut first, without waiting; then the ones whose block is in progress, each waited for
+    // a moment (in vain for a block of the handler's own thread).
     const timespec step{0, 1000000};
-    for (Reservation& reserved : reservations) {
-        const int fd = reserved.fd.load();
-        for (int wait = 0; fd >= 0 && wait < kWaitSteps; ++wait) {
-            int between = kBetweenBlocks;
-            if (reserved.state.compare_exchange_strong(between, kCut)) {
-                (void)!::ftruncate(fd, reserved.end.load());
-                break;
+    for (const int waitSteps : {1, kWaitSteps}) {
+        for (Reservation& reserved : reservations) {
+            const int fd = reserved.fd.load();
+            for (int wait = 0; fd >= 0 && wait < waitSteps; ++wait) {
+                int between = kBetweenBlocks;
+                if (reserved.state.compare_exchange_strong(between, kCut)) {
+                    (void)!::ftruncate(fd, reserved.end.load());
+                    break;
+                }
+                if (between == kCut) break;
+                if (waitSteps > 1) ::nanosleep(&step, nullptr);
             }
-            if (between == kCut) break;
-            ::nanosleep(&step, nullptr);
         }
     }
     for (Slot& slot : slots) {
