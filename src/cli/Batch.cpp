@@ -166,7 +166,9 @@ void Batch::Work() {
             index = next_++;
         }
         const InputResult result = RunJob(index);
-        claims_.Settle(index);  // an input refused before its output step claimed nothing
+        // Later inputs wait for this one's claim: whatever it came to (a refusal before its
+        // output step, an error that ended its session), it claims nothing more.
+        claims_.Settle(index);
         {
             const std::lock_guard lock(mutex_);
             jobs_[index].result = result;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run/FileIo.h"
+
 namespace {
 
 // The text with every control byte but the line ends as '?', as ls shows names.
@@ -50,12 +52,5 @@ bool Console::Write(int fd, const std::string& text) {
         (fd == 1 ? capture_->out : capture_->err) += text;
         return true;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteFully(fd, text.data(), text.size());
 }

@@ -11,7 +11,7 @@
 #include "CliOptions.h"
 #include "Console.h"
 #include "OutputClaims.h"
-#include "Reasons.h"
+#include "SessionReport.h"
 #include "form/Main1.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 
@@ -31,10 +31,11 @@ public:
     InputSession(const InputSession&) = delete;
     InputSession& operator=(const InputSession&) = delete;
 
+    // Takes the steps. The batch settles this input's claim afterwards, whatever the
+    // steps came to.
     InputResult Run();
 
 private:
-    InputResult TakeSteps();
     // Claims the output for this input; the earlier input that holds it, if any.
     std::optional<size_t> ClaimOutput();
     // The other input of the run that this input's output is, if any.
@@ -45,31 +46,23 @@ private:
     InputResult Convert();
     // Takes the steps that show a refusal in the log; returns the refusal to report.
     Result ShowConversionRefusal(const Result& preflight);
+    // The button of the conversion the options choose.
+    vcl::TButton& ConversionButton();
     bool PressConversion();
-    // The warnings about a run that converted less than the input's header promised.
-    void Warn();
-    // The tag chunks --keep-tags left out, and why.
-    void WarnOfTags();
-    // The progress line for the form's bar at `percent`.
-    void ShowProgress(int percent);
-    double InputSeconds(int64_t bytes) const;
-    int64_t PlannedFrames() const;
     InputResult Interrupted();
 
     InputResult Refuse(const Result& step);
-    void Report(const vcl::ScriptedWindowSystem::Box& box);
+    // What the command line adds to the form, from the options.
+    void SetCommandLineAdditions();
     bool InputIsStream() const { return input_ == kStdStream; }
-    std::string InputName() const;
-    std::string DefaultOutput() const;
     std::string WantedOutput() const;  // the output name the options ask for
 
     const CliOptions& options_;
     const std::string input_;
-    Console& console_;
-    bool startupWarning_;
     OutputClaimant claimant_;
+    Console& console_;
+    SessionReport report_;
     vcl::ScriptedWindowSystem windows_;  // outlives the form, which reports to it
     std::unique_ptr<TForm1> form_;
     std::string defaultOutput_;  // the default name for the input (1) took
-    std::string output_;         // the output as the reasons name it
 };

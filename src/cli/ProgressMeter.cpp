@@ -3,23 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include "run/FileIo.h"
 
 namespace {
 
 constexpr int kBarWidth = 16;
 
-void WriteAll(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(2, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+// A progress line that does not reach the terminal is no fault of the run.
+void Draw(const std::string& text) { (void)WriteFully(2, text.data(), text.size()); }
 
 // mm:ss, with as many minutes as it takes.
 std::string MinutesSeconds(double seconds) {
@@ -81,7 +75,7 @@ void ProgressMeter::Show(const ProgressFacts& facts) {
     // Blanks over what a longer line before left, rather than an erase sequence: any
     // terminal understands them.
     const std::string rest(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
-    WriteAll(std::string("\r").append(line).append(rest));
+    Draw(std::string("\r").append(line).append(rest));
     drawnWidth_ = std::max<size_t>(line.size(), 1);
 }
 
@@ -89,6 +83,6 @@ void ProgressMeter::Clear() {
     if (drawnWidth_ == 0) return;
     std::string blank(drawnWidth_ + 2, ' ');
     blank.front() = blank.back() = '\r';
-    WriteAll(blank);
+    Draw(blank);
     drawnWidth_ = 0;
 }

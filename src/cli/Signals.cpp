@@ -74,8 +74,6 @@ void Install() {
 
 const std::atomic<int>* StopRequest() { return &stopSignal; }
 
-int Count() { return count.load(); }
-
 int WakeFd() { return wakePipe[0]; }
 
 void Notify() { WriteWake(); }

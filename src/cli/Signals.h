@@ -29,8 +29,6 @@ void Install();
 // every job reads it on its own.
 const std::atomic<int>* StopRequest();
 inline int Received() { return StopRequest()->load(); }
-// How many stop signals came.
-int Count();
 // The exit status of a run that a signal stopped: 128 + its number.
 inline int ExitStatusOf(int signal) { return 128 + signal; }
 

@@ -1,8 +1,5 @@
 // s32conv-cli: the window's steps on the same form, without a window, for every INPUT.
-#include <unistd.h>
-
 #include <clocale>
-#include <csignal>
 #include <optional>
 #include <string>
 
@@ -33,8 +30,6 @@ const char* const kNoWarrantyText = "There is NO WARRANTY, to the extent permitt
 int main(int argc, char** argv) {
     // The length limit reads the user's decimal separator as in the window (and a dot too).
     std::setlocale(LC_ALL, "");
-    // A file-size limit is a write error like a full disk, not the end of the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     cli_signals::Install();
     std::string error;
     const std::optional<CliOptions> options = ParseCommandLine(argc, argv, error);

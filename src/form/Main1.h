@@ -3,16 +3,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "form/CommandLineAdditions.h"
 #include "run/Outcome.h"
 #include "run/RunBlocks.h"
 #include "run/RunPlan.h"
@@ -93,40 +91,13 @@ public:
     Result lastStep;
     ConversionStats lastRun;
 
-    // For the command line: when set, (1) and the conversions read the input from this
-    // source (standard input, say) instead of opening OpenDialog1's file.
-    std::shared_ptr<wav::ByteSource> inputStream;
-    // When >= 0, the conversions write the output to this descriptor (standard output,
-    // say): the header once, with the sizes the run plans to write, and no rewrite.
-    int outputStreamFd = -1;
-    // When set, Yes to (2)'s question about an existing file agrees to its replacement
-    // without deleting it, and enables (3): the conversion asks again and replaces the file
-    // only as the new one, complete and on the device, takes the name, so that a run that
-    // fails or is stopped before keeps it. The window deletes the file at (2); the command
-    // line sets this.
-    bool replaceWhenNamed = false;
-    // Every output and its folder are flushed to the device before a run counts as
-    // converted (the command line's --sync); a replacement always is.
-    bool syncOutputs = false;
-    // Whether a conversion may read the next block on a second thread while it writes, where
-    // that pays (ReadAheadPays): off for every input of a batch.
-    bool readAhead = true;
-    // What a conversion does with an output that would pass what the 32-bit sizes of RIFF
-    // can describe: RF64 (the default), RIFF that says "to the end", or a refusal (for
-    // players that read RIFF only).
-    PastRiff longOutputs = PastRiff::Rf64;
-    // When set, a conversion copies the input's tag chunks after the output's samples.
-    bool keepTags = false;
-    // What the last conversion did with them: what it copied and left out, and whether the
-    // output's header could not count them (so that they are left out too).
+    // What the last conversion did with the input's tag chunks: what it copied and left out,
+    // and whether the output's header could not count them (so that they are left out too).
     CopiedTags lastTags;
     bool lastTagsLeftOut = false;
-    // When it points at a non-zero value, a conversion ends after the block in progress.
-    // Atomic: a signal handler on another thread sets it.
-    const std::atomic<int>* stopRequest = nullptr;
-    // Runs just before a new output takes its name: tests make the races a run can meet
-    // (a link to the input, a second file, another run) happen there.
-    std::function<void()> beforeOutputNamed;
+
+    // What the command line adds; the window leaves it as it is.
+    CommandLineAdditions commandLine;
 
     Result ReadWavHeader(int keepOpen);
     Result ConvertToS32();
@@ -156,25 +127,27 @@ private:
     // pre-flight plans with it without logging.
     int64_t LimitFrames(float& seconds) const;
     // Plans a run of `kind` over the input the last header read described, from the file
-    // open as `fd` (-1 for inputStream), as the run and the pre-flight both do; `available`
-    // gets the bytes after the first sample byte (BytesAfter).
+    // open as `fd` (-1 for the command line's stream), as the run and the pre-flight both do;
+    // `available` gets the bytes after the first sample byte (BytesAfter).
     Result PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
                        int64_t& available) const;
-    OutputSink Sink() const { return SinkOf(outputStreamFd); }
+    OutputSink Sink() const { return SinkOf(commandLine.outputStreamFd); }
     Result RunConversion(const ConversionKind& kind);
-    // The output of the run: the stream of outputStreamFd, or the file CreateOutput makes.
+    // The output of the run: the command line's output stream, or the file CreateOutput makes.
     Result OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output);
     // Creates the output under SaveDialog1's name as the name's judgement allows: asks
     // before replacing a file.
     Result CreateOutput(OutputFile& file, const RunPlan& plan);
+    // The question about replacing an existing output file; true for Yes.
+    bool AskToReplace();
     // Whether the output the plan knows the size of fits the limits at `output`.
     Result PlannedFileFits(const RunPlan& plan, const std::string& output) const;
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     Result Report(Result result);
 
-    // The input of the header read and the run: the opened file, or inputStream.
+    // The input of the header read and the run: the opened file, or the command line's stream.
     std::shared_ptr<wav::ByteSource> inputSource_;
-    // The tag chunks the last header read found, when keepTags is set.
+    // The tag chunks the last header read found, when the command line keeps tags.
     std::vector<wav::TagChunk> tagChunks_;
 };
 

@@ -20,11 +20,6 @@ namespace {
 // How many times a file that took the output name after the question is asked about.
 constexpr int kPlaceTries = 3;
 
-bool AskToReplace() {
-    return vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption,
-                                        vcl::MB_YESNO) == vcl::IDYES;
-}
-
 }  // namespace
 
 StreamFacts TForm1::Facts() const {
@@ -35,7 +30,7 @@ Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimi
                            int64_t& available) const {
     available = BytesAfter(fd, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
-    return PlanRun(kind, Facts(), available, frameLimit, plan, longOutputs, Sink());
+    return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
 }
 
 Result TForm1::Preflight(bool fourChannel, const std::string& output) {
@@ -46,7 +41,7 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const int64_t frameLimit = LimitFrames(seconds);
     // The input as the run will open it, planned on as the run will.
     int fd = -1;
-    if (!inputStream) {
+    if (!commandLine.inputStream) {
         const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
         if (opened.fd < 0)
             return {opened.notRegular ? Outcome::InputNotRegular : Outcome::HeaderNotOpened,
@@ -58,7 +53,7 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const Result planned = PlanOnInput(fd, kind, frameLimit, plan, available);
     if (fd >= 0) ::close(fd);
     if (!planned.Ok()) return planned;
-    if (outputStreamFd >= 0 || inputStream) return {};
+    if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
     // Of what the output step judges, only the input under the name refuses the run itself.
     const OutputNameJudgement judged =
         JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
@@ -90,7 +85,7 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
-    lastTags = keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
+    lastTags = commandLine.keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
     lastTagsLeftOut = false;
 
     std::unique_ptr<OutputTarget> output;
@@ -102,9 +97,10 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     Memo1->Lines->Add("read_size0= " + vcl::IntToStr(plan.blockReadBytes));
     RunHooks hooks;
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
-    hooks.stopRequest = stopRequest;
+    hooks.stopRequest = commandLine.stopRequest;
     hooks.stats = &lastRun;
-    hooks.readAhead = readAhead && !inputStream && ReadAheadPays(plan, inFd);
+    hooks.readAhead =
+        commandLine.readAhead && !commandLine.inputStream && ReadAheadPays(plan, inFd);
     const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     lastTagsLeftOut = output->ClosingChunksLeftOut();
     lastRun.existingKept = output->KeptExistingFile();
@@ -113,11 +109,12 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
 }
 
 Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& output) {
-    if (outputStreamFd >= 0) {
+    if (commandLine.outputStreamFd >= 0) {
         // A pipe cannot be rewritten: the header states what the run plans to write, or
         // says "to the end" where the layout does.
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
-        auto stream = std::make_unique<OutputStream>(outputStreamFd, stopRequest);
+        auto stream =
+            std::make_unique<OutputStream>(commandLine.outputStreamFd, commandLine.stopRequest);
         stream->SetClosingChunks(lastTags.bytes);
         const Result begun = stream->Begin(*plan.layout, plan.format, planned,
                                            planned / (4 * plan.format.outChannels));
@@ -151,9 +148,9 @@ Result TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     if (const Result judged = judge(); !judged.Ok()) return judged;
     if (const Result created = file.Create(name, *plan.layout, plan.format); !created.Ok())
         return created;
-    if (syncOutputs) file.FlushWhenFinished();
+    if (commandLine.syncOutputs) file.FlushWhenFinished();
     for (int tries = 1;; ++tries) {
-        if (beforeOutputNamed) beforeOutputNamed();
+        if (commandLine.beforeOutputNamed) commandLine.beforeOutputNamed();
         const Result placed = file.Place(agreed, input);
         if (placed.outcome != Outcome::OutputAppeared || tries == kPlaceTries) return placed;
         // A file took the name after the question: it gets a question of its own.

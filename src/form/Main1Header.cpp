@@ -26,9 +26,11 @@ void TForm1::ResetStreamFields() {
 }
 
 Result TForm1::ReadWavHeader(int keepOpen) {
-    if (inputStream) {
+    if (commandLine.inputStream) {
         inFd = -1;  // the stream's descriptor is not the form's to close
-        inputSource_ = inputStream;
+        inputSource_ = commandLine.inputStream;
+        // A stop ends a read that waits for a writer who has stalled.
+        inputSource_->SetStopRequest(commandLine.stopRequest);
     } else {
         const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
         inFd = opened.fd;
@@ -55,7 +57,7 @@ Result TForm1::ReadWavHeader(int keepOpen) {
     ds64DataSize = header.ds64DataSize;
     subFormat = header.subFormat;
     // A stream's bytes after its samples cannot be read back: only its tags before them.
-    if (keepTags && keepOpen == 1)
+    if (commandLine.keepTags && keepOpen == 1)
         tagChunks_ = wav::FindTagChunks(*inputSource_, header,
                                         inFd >= 0 ? BytesAfter(inFd, header.sampleStart) : -1);
 

@@ -29,7 +29,7 @@ Result TForm1::SelectInput() {
     if (!OpenDialog1->Execute()) return Report({Outcome::Cancelled});
 
     const std::string path = OpenDialog1->FileName();
-    if (!inputStream) {
+    if (!commandLine.inputStream) {
         OpenedInput how;
         testFile = OpenTextForReading(path, how);
         if (testFile == nullptr) {

@@ -7,6 +7,12 @@
 
 void TForm1::Button2Click(TObject* /*Sender*/) { SelectOutput(); }
 
+bool TForm1::AskToReplace() {
+    // (2) asks, and a conversion asks again about a file that is there when it writes.
+    return vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption,
+                                        vcl::MB_YESNO) == vcl::IDYES;
+}
+
 Result TForm1::SelectOutput() {
     const std::string previous = SaveDialog1->FileName();
     if (!SaveDialog1->Execute()) return Report({Outcome::Cancelled});
@@ -23,14 +29,12 @@ Result TForm1::SelectOutput() {
         Button4->SetEnabled(true);
         return Report({Outcome::Done});
     }
-    const int answer =
-        vcl::Application->MessageBox(kReplaceQuestionText, kReplaceQuestionCaption, vcl::MB_YESNO);
-    if (answer != vcl::IDYES) {
+    if (!AskToReplace()) {
         // Keep the file the user chose to keep out of reach of both conversions.
         SaveDialog1->SetFileName(previous);
         return Report({Outcome::DeletionDeclined});
     }
-    if (replaceWhenNamed || vcl::DeleteFile(path)) {
+    if (commandLine.replaceWhenNamed || vcl::DeleteFile(path)) {
         Button4->SetEnabled(true);
         return Report({Outcome::Done});
     }

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "CliCommand.h"
+
 namespace faults {
 
 const Layout kLayouts[2] = {
@@ -54,7 +56,7 @@ Bytes WavHeader(size_t dataBytes) {
 
 CliRun::CliRun(const std::vector<std::string>& args,
                const std::vector<std::string>& extraEnvironment, bool startStopped) {
-    std::vector<std::string> argv{CLI_PATH};
+    std::vector<std::string> argv = cli_test::CliCommand(false);
     argv.insert(argv.end(), args.begin(), args.end());
     // The extra variables replace inherited ones of the same name.
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };

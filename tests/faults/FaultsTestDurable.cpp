@@ -19,6 +19,7 @@
 #include <regex>
 #include <thread>
 
+#include "CliCommand.h"
 #include "FaultsHarness.h"
 #include "LoopVolume.h"
 #include "TestKit.h"
@@ -117,7 +118,7 @@ TEST_P(Flushes, ComeWhereTheyAreNeededAndNowhereElse) {
                                      trace,
                                      "-e",
                                      "trace=/^(.*sync.*|rename.*|link.*|unlink.*)$",
-                                     CLI_PATH,
+                                     cli_test::CliCommand(false).back(),
                                      "-q",
                                      "-o",
                                      output,

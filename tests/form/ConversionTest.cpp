@@ -183,7 +183,7 @@ TEST_F(ConversionTest, AFailedWriteStopsWithAValidShorterFile) {
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     // Lowered after the run checked its planned size against the limits it knew.
     bool lowered = false;
-    form->beforeOutputNamed = [&] { lowered = ::setrlimit(RLIMIT_FSIZE, &small) == 0; };
+    form->commandLine.beforeOutputNamed = [&] { lowered = ::setrlimit(RLIMIT_FSIZE, &small) == 0; };
     const bool result = form->ConvertToS32().Ok();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
@@ -317,7 +317,7 @@ TEST_F(ConversionTest,
     ASSERT_EQ(::truncate(big.c_str(), 1700000000), 0);
     // Its data size field says 0: everything to the end counts.
     ChooseInput(big);
-    form->longOutputs = PastRiff::Refuse;
+    form->commandLine.longOutputs = PastRiff::Refuse;
     ChooseOutput(Path("big4.wav"));
     MarkLog();
     Convert(true);
@@ -342,7 +342,7 @@ TEST_F(ConversionTest, TheWindowWritesAnOutputBeyondTheSizeFieldsAsRf64) {
     ChooseInput(big);
     ChooseOutput(Path("big4.wav"));
     static std::atomic<int> stop = SIGINT;
-    form->stopRequest = &stop;
+    form->commandLine.stopRequest = &stop;
     MarkLog();
     Convert(true);
     EXPECT_EQ(form->lastStep.outcome, Outcome::Interrupted);
@@ -372,7 +372,7 @@ TEST_F(ConversionTest, ALimitPast2To31FramesIsPlannedInFull) {
     form->CheckBox1->SetChecked(true);
     form->Edit1->SetText("44740");
     static std::atomic<int> stop = SIGINT;
-    form->stopRequest = &stop;
+    form->commandLine.stopRequest = &stop;
     windows.Click(*form->Button5);
     EXPECT_EQ(form->limitFrames, INT32_MAX) << "the 32-bit field holds what it can";
     EXPECT_EQ(form->limitFrames64, 2147520000);

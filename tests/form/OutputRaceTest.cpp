@@ -48,7 +48,7 @@ TEST_F(OutputRaceTest, ALinkToTheInputThatTakesTheNameIsNeverWrittenThrough) {
     for (const bool symbolic : {false, true}) {
         SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
         std::filesystem::remove(output);
-        form->beforeOutputNamed = [&] {
+        form->commandLine.beforeOutputNamed = [&] {
             if (symbolic)
                 std::filesystem::create_symlink(input, output);
             else
@@ -65,7 +65,7 @@ TEST_F(OutputRaceTest, ALinkToTheInputThatTakesTheNameIsNeverWrittenThrough) {
 TEST_F(OutputRaceTest, AFileThatTakesTheNameAfterTheLookGetsItsOwnQuestion) {
     const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
     bool written = false;
-    form->beforeOutputNamed = [&] {
+    form->commandLine.beforeOutputNamed = [&] {
         if (!written) Write("out.wav", theirs);
         written = true;
     };
@@ -88,7 +88,7 @@ TEST_F(OutputRaceTest, AYesCoversOnlyTheFileItWasAskedAbout) {
     Write("out.wav", {'o', 'l', 'd'});
     const Bytes newer{'n', 'e', 'w', 'e', 'r'};
     bool replaced = false;
-    form->beforeOutputNamed = [&] {
+    form->commandLine.beforeOutputNamed = [&] {
         if (replaced) return;
         replaced = true;
         std::filesystem::remove(output);

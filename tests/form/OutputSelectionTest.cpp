@@ -46,7 +46,7 @@ TEST_F(OutputSelectionTest, AnExistingFileIsDeletedAtOnceOnYes) {
 // The command line's way: Yes at (2) keeps the file; the conversion asks again and replaces
 // it as the new file takes its name, or keeps it on No.
 TEST_F(OutputSelectionTest, ReplacingWhenNamedLeavesTheFileToTheConversion) {
-    form->replaceWhenNamed = true;
+    form->commandLine.replaceWhenNamed = true;
     const Bytes kept = PatternBytes(10);
     const std::string existing = Write("old.wav", kept);
     windows.QueueAnswer(vcl::IDYES);
