@@ -1,5 +1,6 @@
 // The output file when things go wrong: a run killed partway, a write that fails, an output
 // that already exists, and an output that is the input under another name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -59,6 +60,21 @@ using KilledPartway = CliCaseWithParam<Layout>;
 // The header is rewritten after every block, so a kill between blocks leaves a valid WAV of
 // the blocks so far. A kill can also land while a block's bytes are being written; then
 // the header still describes the blocks before it, and at most one block's bytes follow.
+// Polls the file until its size is what its header's data size says, for at most `most`.
+void WaitBetweenBlocks(const std::string& path, std::chrono::milliseconds most) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    Bytes head(46);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct stat info {};
+        if (::pread(fd, head.data(), head.size(), 0) == 46 && ::fstat(fd, &info) == 0 &&
+            info.st_size == static_cast<off_t>(46 + Le32(head, 42)))
+            break;
+    }
+    ::close(fd);
+}
+
 TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
     const Layout& layout = GetParam();
     const Bytes peer =
@@ -97,6 +113,10 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         }
         if (!exited) {
             ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
+            // Every other attempt waits a little for a moment between blocks (the header
+            // describes every byte of the file) before the kill: on a loaded machine a block's
+            // write can take nearly all of a run's time.
+            if (attempts % 2 == 1) WaitBetweenBlocks(target, std::chrono::milliseconds(20));
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }

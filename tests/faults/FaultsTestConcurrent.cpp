@@ -125,14 +125,18 @@ TEST_P(OverAnEarlierFile, TheLaterOneIsRefusedAndTheEarlierGoesOn) {
     const bool secondYes = GetParam();
     cli_test::WriteFile(output, kit::PlainWav({.channels = 2, .rate = 48000, .bits = 32},
                                               kit::RandomBytes(4096, 9)));
-    CliRun first(Args(0));
-    while (!HoldsLock(first.Pid(), output)) {
-        ASSERT_FALSE(first.Ended()) << "the first run ended before it locked the earlier file";
-    }
+    // The first run stops itself with its output complete, before it flushes it: it holds
+    // the earlier file's lock then, however loaded the machine is.
+    CliRun first(Args(0), {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH,
+                           "S32CONV_STOP_AT=fdatasync", AsanOptions()});
+    ASSERT_TRUE(first.WaitUntilStopped()) << "never flushed: " << first.Finish().err;
+    ASSERT_TRUE(HoldsLock(first.Pid(), output))
+        << "the first run holds no lock on the earlier file";
     std::vector<std::string> args = Args(1);
     if (!secondYes) args.erase(args.begin() + 1);
     CliRun second(args);
     const RunResult later = second.Finish();
+    first.Resume();
     const RunResult earlierRun = first.Finish();
 
     EXPECT_EQ(later.exitCode, 1) << later.err;
