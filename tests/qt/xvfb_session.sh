@@ -59,13 +59,23 @@ wait_gone() {
 # Starts Xvfb with one screen of the given size; exports DISPLAY. There is no window
 # manager: windows have no frame and take the focus only when given it.
 start_xvfb() {
-    # Xvfb picks a free display itself and writes its number once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    local display
-    display=$(wait_for 100 cat "$work/display") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$display"
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    # Xvfb picks a free display itself and writes its number once it accepts clients. On a
+    # loaded machine a server has been seen to write it and then take no client: the
+    # display is used once a client has talked to it, else a second server is started.
+    local display attempt
+    for attempt in 1 2; do
+        : >"$work/display"
+        Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+        xvfb_pid=$!
+        display=$(wait_for 100 cat "$work/display") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        export DISPLAY=":$display"
+        wait_for 50 xdotool getdisplaygeometry >/dev/null && return 0
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        echo "Xvfb on $DISPLAY took no client (attempt $attempt): $(cat "$work/xvfb.log")" >&2
+    done
+    fail "no X server took a client"
 }
 
 # Starts the program (with the environment given as NAME=VALUE arguments), answers the
