@@ -18,6 +18,7 @@
 #include "InputSession.h"
 #include "OutputClaims.h"
 #include "Signals.h"
+#include "run/TemporaryFiles.h"
 
 namespace {
 
@@ -162,7 +163,9 @@ void Batch::Work() {
         size_t index = 0;
         {
             const std::lock_guard lock(mutex_);
-            if (cli_signals::Received() != 0 || next_ >= jobs_.size()) break;
+            if (cli_signals::Received() != 0 || temporary_files::EndingAtOnce() ||
+                next_ >= jobs_.size())
+                break;
             index = next_++;
         }
         const InputResult result = RunJob(index);

@@ -112,8 +112,9 @@ void ForgetReservation(int slot) {
 bool EndingAtOnce() { return endingAtOnce.load(); }
 
 void RemoveAll() {
-    // While the blocks in progress end, other jobs go on: none may give a new file its
-    // name meanwhile, and the temporaries made meanwhile are removed after the wait.
+    // While the blocks in progress end, and until the process is gone, other jobs go on:
+    // from here none writes another block or gives a new file its name, and the
+    // temporaries made meanwhile are removed after the wait.
     endingAtOnce.store(true);
     // Truncating frees the blocks reserved past the new end. The outputs between blocks are
     // cut first, without waiting; then the ones whose block is in progress, each waited for
@@ -138,7 +139,6 @@ void RemoveAll() {
         if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
             ::unlink(slot.path);
     }
-    endingAtOnce.store(false);
 }
 
 }  // namespace temporary_files

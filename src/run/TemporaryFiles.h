@@ -28,12 +28,12 @@ bool BeginReservedWrite(int slot);
 void EndReservedWrite(int slot, int64_t end);
 // Before the output of `slot` is closed; -1 is ignored.
 void ForgetReservation(int slot);
-// True while RemoveAll runs: no output takes a name then.
+// True once RemoveAll has begun: no output takes a name or writes a block after it.
 bool EndingAtOnce();
 // Removes every registered file, and truncates every registered output to the end its
 // header describes, which gives back its reservation (an output whose block does not end
 // within a moment keeps it, as after a kill). Async-signal-safe; for a program that ends
-// right after it.
+// right after it: nothing is written or named once it has begun.
 void RemoveAll();
 
 }  // namespace temporary_files

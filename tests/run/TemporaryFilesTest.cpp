@@ -1,10 +1,13 @@
 // What a program that ends at once removes: the temporary files of outputs that have no
 // name yet, and nothing else (not an output that has its name); and the blocks an output
-// has reserved past its end, which it gives back.
+// has reserved past its end, which it gives back. Once it begins, nothing in the process
+// writes a block or names a file again. It runs in a child, as the program ends right after
+// it: the files are shared, this process's state stays as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,6 +38,21 @@ protected:
     std::string dir_;
 };
 
+void EndAtOnceInAChild() {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        temporary_files::RemoveAll();
+        const bool stillEnding =
+            temporary_files::EndingAtOnce() && !temporary_files::BeginReservedWrite(-1);
+        ::_exit(stillEnding ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a block or a name was allowed once the ending had begun";
+}
+
 TEST_F(TemporaryFiles, RemoveAllTakesTheRegisteredFilesThatWereNotForgotten) {
     Touch("kept");
     Touch("forgotten");
@@ -42,9 +60,9 @@ TEST_F(TemporaryFiles, RemoveAllTakesTheRegisteredFilesThatWereNotForgotten) {
     temporary_files::Forget(temporary_files::Register(Path("forgotten")));
     const int slot = temporary_files::Register(Path("registered"));
     ASSERT_GE(slot, 0);
-    temporary_files::RemoveAll();
+    EndAtOnceInAChild();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"forgotten", "kept"}));
-    temporary_files::Forget(slot);  // after RemoveAll the slot stays the handler's
+    temporary_files::Forget(slot);
 }
 
 TEST_F(TemporaryFiles, AnOutputWithoutItsNameLeavesNoEntryAndANamedOneStays) {
@@ -54,13 +72,13 @@ TEST_F(TemporaryFiles, AnOutputWithoutItsNameLeavesNoEntryAndANamedOneStays) {
         OutputFile unnamed;
         ASSERT_TRUE(unnamed.Create(Path("a.wav"), RiffLayout(), format).Ok());
         ASSERT_LE(Entries().size(), 1u);
-        temporary_files::RemoveAll();
+        EndAtOnceInAChild();
         EXPECT_TRUE(Entries().empty());
     }
     OutputFile named;
     ASSERT_TRUE(named.Create(Path("b.wav"), RiffLayout(), format).Ok());
     ASSERT_TRUE(named.Place(std::nullopt, std::nullopt).Ok());
-    temporary_files::RemoveAll();
+    EndAtOnceInAChild();
     EXPECT_EQ(Entries(), std::vector<std::string>{"b.wav"});
     EXPECT_TRUE(named.Finish().Ok());
 }
@@ -88,8 +106,7 @@ TEST_F(TemporaryFiles, RemoveAllGivesBackAReservationPastTheEnd) {
     ASSERT_EQ(::write(fd, "size", 4), 4);
     temporary_files::EndReservedWrite(slot, 8);
     ASSERT_EQ(::write(fd, "more", 4), 4);  // past what the header describes: cut
-    temporary_files::RemoveAll();
-    EXPECT_FALSE(temporary_files::BeginReservedWrite(slot)) << "a block written after the cut";
+    EndAtOnceInAChild();
     EXPECT_LT(Allocated(path), 1 << 20);
     std::string kept;
     std::getline(std::ifstream(path), kept);
