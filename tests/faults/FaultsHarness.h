@@ -37,6 +37,10 @@ inline size_t OutputBlockBytes(const Layout& layout) {
     return 32768u * static_cast<size_t>(layout.outChannels) * 4;
 }
 
+// How long a run may take before it counts as blocked and is killed: far past what any
+// run here needs, also on a disk that the suite's large tests keep busy.
+constexpr std::chrono::seconds kRunDeadline{60};
+
 // s32conv-cli running in the background; its stdout and stderr are kept until Finish.
 class CliRun {
 public:
@@ -55,7 +59,7 @@ public:
     bool Ended();
     // Waits for the end, at most `deadline` from now; a child still running then is killed
     // with SIGKILL and `killedAtDeadline` is set.
-    RunResult Finish(std::chrono::milliseconds deadline = 10s);
+    RunResult Finish(std::chrono::milliseconds deadline = kRunDeadline);
     void Kill();  // SIGKILL now
     // Stops the child (SIGSTOP) and waits until it has stopped, which is between two of its
     // system calls; false when it ended instead.
@@ -82,7 +86,8 @@ std::string AsanOptions();
 // Runs the program to its end (at most `deadline`) and returns what it did.
 RunResult RunCliBounded(const std::vector<std::string>& args,
                         const std::vector<std::string>& extraEnvironment = {},
-                        bool* killedAtDeadline = nullptr, std::chrono::milliseconds deadline = 10s);
+                        bool* killedAtDeadline = nullptr,
+                        std::chrono::milliseconds deadline = kRunDeadline);
 
 // A 24-bit stereo 48 kHz WAV file of `blocks` whole input blocks (44-byte header), made
 // without writing the samples: the data chunk is a hole that reads as silence.

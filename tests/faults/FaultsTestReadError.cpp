@@ -51,7 +51,7 @@ TEST_P(ReadError, IsAnErrorWithTheBlocksBeforeItKept) {
          "S32CONV_READFAULT_OFFSET=" + std::to_string(kWavHeaderBytes + c.faultAt), AsanOptions()},
         &killed);
 
-    ASSERT_FALSE(killed) << "still running after 10 s";
+    ASSERT_FALSE(killed) << "still running after " << kRunDeadline.count() << " s";
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_TRUE(cli_test::HasLine(r.out, "入力ファイルの読み込みに失敗しました。エラー")) << r.out;
     EXPECT_FALSE(cli_test::HasLine(r.out, "ファイル書き込み終了")) << r.out;

@@ -1,8 +1,8 @@
 // Files that are not regular files. As the input (a FIFO with or without a writer, a
 // character device, a socket, a block device) each is refused at once, without blocking
 // and without writing anything; at the output name (a FIFO, a character device, a folder)
-// each is refused and left as it is, with or without -y. Every run has a 10 s deadline:
-// a run that had to be killed blocked.
+// each is refused and left as it is, with or without -y. Every run has a deadline: a run
+// that had to be killed blocked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/loop.h>
@@ -184,7 +184,7 @@ TEST_P(SpecialInputTest, IsRefusedAtOnceAndNothingIsWritten) {
     bool killed = false;
     const RunResult r = RunCliBounded(args, {}, &killed);
 
-    ASSERT_FALSE(killed) << "blocked: killed after 10 s";
+    ASSERT_FALSE(killed) << "blocked: killed after " << kRunDeadline.count() << " s";
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_TRUE(SaysAbout(r, path, kInputRefused)) << r.err;
     EXPECT_FALSE(cli_test::HasLine(r.out, "ファイル書き込み終了"));
@@ -241,7 +241,7 @@ TEST_P(SpecialOutputName, IsRefusedAndLeftAsItIs) {
     bool killed = false;
     const RunResult r = RunCliBounded(args, {}, &killed);
 
-    ASSERT_FALSE(killed) << "blocked: killed after 10 s";
+    ASSERT_FALSE(killed) << "blocked: killed after " << kRunDeadline.count() << " s";
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_TRUE(SaysAbout(r, output, kOutputRefused)) << r.err;
     EXPECT_FALSE(cli_test::HasLine(r.out, "ファイル書き込み終了"));
