@@ -82,17 +82,24 @@ private:
     bool final_ = false;
 };
 
-// The file systems on which the benchmark shows the pipeline ahead of the serial loop
-// (EXT4_SUPER_MAGIC is ext2's and ext3's too).
-constexpr decltype(statfs::f_type) kReadAheadFileSystems[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC};
+// The file systems on which the benchmark shows the pipeline ahead of the serial loop, each
+// with the bytes to convert from which on it is (EXT4_SUPER_MAGIC is ext2's and ext3's too).
+struct ReadAheadFileSystem {
+    decltype(statfs::f_type) magic;
+    int64_t minBytes;
+};
+constexpr ReadAheadFileSystem kReadAheadFileSystems[] = {
+    {TMPFS_MAGIC, kReadAheadMinBytesTmpfs},
+    {EXT4_SUPER_MAGIC, kReadAheadMinBytesExt4},
+};
 
 }  // namespace
 
 bool ReadAheadPays(const RunPlan& plan, int inputFd) {
     struct statfs where {};
-    if (plan.BytesToConvert() < kReadAheadMinBytes || ::fstatfs(inputFd, &where) != 0) return false;
-    for (const auto kind : kReadAheadFileSystems)
-        if (where.f_type == kind) return true;
+    if (::fstatfs(inputFd, &where) != 0) return false;
+    for (const ReadAheadFileSystem& kind : kReadAheadFileSystems)
+        if (where.f_type == kind.magic) return plan.BytesToConvert() >= kind.minBytes;
     return false;
 }
 
@@ -119,7 +126,7 @@ std::optional<Result> RunPipelined(BlockReader& reader, BlockWriter& writer,
             consumed.WaitFor(next - kRingBuffers + 1, next - kRingBuffers + 2);
             if (cancelled.load(std::memory_order_acquire)) return;
             const size_t slot = next % kRingBuffers;
-            blocks[slot] = reader.Next(slots[slot]);
+            blocks[slot] = reader.Read(slots[slot]);
             const bool last = blocks[slot].last;
             produced.Raise(last);
             if (last) return;
@@ -137,6 +144,7 @@ std::optional<Result> RunPipelined(BlockReader& reader, BlockWriter& writer,
     for (uint32_t next = 0; !ended; ++next) {
         produced.WaitFor(next + 1, next + 2);
         const size_t slot = next % kRingBuffers;
+        reader.Expand(blocks[slot], slots[slot]);
         ended = writer.Put(blocks[slot], slots[slot]);
         if (ended) cancelled.store(true, std::memory_order_release);
         consumed.Raise(ended.has_value());

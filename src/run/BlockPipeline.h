@@ -1,7 +1,7 @@
-// The pipeline that runs the block steps on two threads: one reads and expands the next
-// block while the other writes the last one and makes the header say so. Blocks reach the
-// output in order and the header after every block says exactly what is written, whichever
-// way they run.
+// The pipeline that runs the block steps on two threads: one reads the next block while the
+// other expands the last one, writes it and makes the header say so. Blocks reach the output
+// in order and the header after every block says exactly what is written, whichever way
+// they run.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,17 @@
 #include "run/Outcome.h"
 #include "run/RunPlan.h"
 
-// The bytes to convert from which on the read-ahead thread pays: below them, starting the
-// thread and its buffers costs about what it saves (measured: the pipeline ran level with
-// the serial loop over 30 seconds of 24-bit stereo, ahead over two minutes, 34 MB).
-constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
+// The bytes to convert from which on the read-ahead thread pays, by the input's file system
+// (measured over 24-bit stereo, 48 kHz). On tmpfs it ran level with the serial loop over
+// 30 seconds (34 MB) and ahead over two minutes: 0.90x its wall time over ten minutes, for
+// 1.12x its CPU time. On ext4 the serial loop was as fast or faster up to 20 minutes
+// (346 MB, for 0.75x the CPU time); the pipeline was ahead over 30 minutes and more
+// (0.85-0.90x the wall time, 1.25x the CPU time).
+constexpr int64_t kReadAheadMinBytesTmpfs = int64_t{32} << 20;
+constexpr int64_t kReadAheadMinBytesExt4 = int64_t{384} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
-// `inputFd`: kReadAheadMinBytes or more to convert, from a file system on which the
-// benchmark shows the pipeline ahead of the serial loop (ext4 and tmpfs: 0.80-0.92x its wall
-// time over ten minutes, for 1.14-1.32x its CPU time). Other file systems are not measured
+// `inputFd`: on tmpfs and ext4 from the bytes above. Other file systems are not measured
 // and run block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 

@@ -31,6 +31,16 @@ BlockReader::BlockReader(wav::ByteSource& source, const RunPlan& plan)
     : source_(source), plan_(plan), bytesToRead_(plan.BytesToConvert()) {}
 
 Block BlockReader::Next(uint8_t* buffer) {
+    const Block block = Read(buffer);
+    Expand(block, buffer);
+    return block;
+}
+
+void BlockReader::Expand(const Block& block, uint8_t* buffer) const {
+    if (block.inBytes > 0) plan_.kind.Expand(buffer, block.inBytes);
+}
+
+Block BlockReader::Read(uint8_t* buffer) {
     Block block;
     block.wanted =
         static_cast<size_t>(std::min<int64_t>(plan_.blockReadBytes, bytesToRead_ - bytesRead_));
@@ -42,7 +52,8 @@ Block BlockReader::Next(uint8_t* buffer) {
     }
     bytesRead_ += got;
     block.bytesRead = bytesRead_;
-    block.outBytes = plan_.kind.Expand(buffer, static_cast<size_t>(got));
+    block.inBytes = static_cast<size_t>(got);
+    block.outBytes = static_cast<size_t>(plan_.kind.OutputBytes(got));
     dataBytes_ += block.outBytes;
     block.framesWritten =
         dataBytes_ / (uint64_t{4} * static_cast<uint64_t>(plan_.format.outChannels));

@@ -1,5 +1,5 @@
-// The steps of the block loop, whichever way it runs: a reader that reads and expands the
-// next block, and a writer that appends it, makes the header say so and decides how the
+// The steps of the block loop, whichever way it runs: a reader that reads the next block
+// and expands it, and a writer that appends it, makes the header say so and decides how the
 // run ends. RunBlocks runs them one after another; the pipeline runs them on two threads.
 #pragma once
 
@@ -59,18 +59,19 @@ struct RunHooks {
     // When it points at a non-zero value, the run ends after the block in progress.
     const std::atomic<int>* stopRequest = nullptr;
     ConversionStats* stats = nullptr;  // kept up to date after every block
-    // A second thread may read and expand the next block while this one writes (when the
-    // process may use two CPUs): for a job that runs alone, from a source that never
-    // blocks for long (a file, not a pipe), where that pays (ReadAheadPays).
+    // A second thread may read the next block while this one expands and writes the last
+    // (when the process may use two CPUs): for a job that runs alone, from a source that
+    // never blocks for long (a file, not a pipe), where that pays (ReadAheadPays).
     bool readAhead = false;
 
     bool StopRequested() const { return stopRequest != nullptr && *stopRequest != 0; }
 };
 
-// One block as it was read and expanded.
+// One block as it was read.
 struct Block {
     size_t wanted = 0;           // the bytes the read asked for
-    size_t outBytes = 0;         // the output bytes at the start of its buffer
+    size_t inBytes = 0;          // the bytes it got
+    size_t outBytes = 0;         // the output bytes at the start of its buffer, once expanded
     int64_t bytesRead = 0;       // the input bytes read so far, this block's included
     uint64_t framesWritten = 0;  // the output frames once this block is written
     int error = 0;               // errno of a failed read (the block holds nothing then)
@@ -84,6 +85,12 @@ public:
     BlockReader(wav::ByteSource& source, const RunPlan& plan);
     // Reads the next block into `buffer` (plan.kind.BufferBytes() bytes) and expands it.
     Block Next(uint8_t* buffer);
+    // The two halves of Next. Expand may run on another thread than Read: it reads only the
+    // plan. The pipeline expands on the writing thread, so that the expanded bytes the
+    // write copies are in that CPU's cache, not in the reading one's (measured: 1.3-1.7x
+    // the serial loop's CPU time when the reading thread expanded, 1.1-1.35x now).
+    Block Read(uint8_t* buffer);
+    void Expand(const Block& block, uint8_t* buffer) const;
 
 private:
     wav::ByteSource& source_;
