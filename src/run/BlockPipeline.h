@@ -14,11 +14,10 @@
 // The bytes to convert from which on the read-ahead thread pays, by the input's file system
 // (measured over 24-bit stereo, 48 kHz). On tmpfs it ran level with the serial loop over
 // 30 seconds (34 MB) and ahead over two minutes: 0.90x its wall time over ten minutes, for
-// 1.12x its CPU time. On ext4 the serial loop was as fast or faster up to 20 minutes
-// (346 MB, for 0.75x the CPU time); the pipeline was ahead over 30 minutes and more
-// (0.85-0.90x the wall time, 1.25x the CPU time).
+// 1.12x its CPU time. On ext4 it ran level from 10 to 40 minutes (0.96-1.06x the wall time,
+// for 1.24-1.45x the CPU time) and ahead over 60 minutes (0.73-0.99x the wall time).
 constexpr int64_t kReadAheadMinBytesTmpfs = int64_t{32} << 20;
-constexpr int64_t kReadAheadMinBytesExt4 = int64_t{384} << 20;
+constexpr int64_t kReadAheadMinBytesExt4 = int64_t{768} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
 // `inputFd`: on tmpfs and ext4 from the bytes above. Other file systems are not measured

@@ -87,8 +87,8 @@ public:
     Block Next(uint8_t* buffer);
     // The two halves of Next. Expand may run on another thread than Read: it reads only the
     // plan. The pipeline expands on the writing thread, so that the expanded bytes the
-    // write copies are in that CPU's cache, not in the reading one's (measured: 1.3-1.7x
-    // the serial loop's CPU time when the reading thread expanded, 1.1-1.35x now).
+    // write copies are in that CPU's cache, not in the reading one's: measured against
+    // expanding on the reading thread, 0.83-0.91x the CPU time and 0.93-0.97x the wall time.
     Block Read(uint8_t* buffer);
     void Expand(const Block& block, uint8_t* buffer) const;
 
