@@ -8,8 +8,7 @@
 # ratios, the system calls per block and the peak memory; for ours also the CPU time (user and
 # system), and for the same-channel and the stereo four-channel job the block loop run on one
 # thread (serial) and with its read-ahead thread (piped), each with its CPU time, over the
-# long input and over a one-minute one (which tmpfs's read-ahead threshold rests on; ext4's
-# rests on runs with MINUTES=10, 20, 40 and 60 in a folder on ext4).
+# long input and over a one-minute one (which the read-ahead threshold rests on).
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
 # Then a batch (BATCH_FILES ten-second files with -j 1, 2, 4 and 8, each also forced onto one
 # CPU with taskset -c 0, against a shell loop of sox over the same files) and a pipe (-o -

@@ -82,24 +82,17 @@ private:
     bool final_ = false;
 };
 
-// The file systems on which the benchmark shows the pipeline ahead of the serial loop, each
-// with the bytes to convert from which on it is (EXT4_SUPER_MAGIC is ext2's and ext3's too).
-struct ReadAheadFileSystem {
-    decltype(statfs::f_type) magic;
-    int64_t minBytes;
-};
-constexpr ReadAheadFileSystem kReadAheadFileSystems[] = {
-    {TMPFS_MAGIC, kReadAheadMinBytesTmpfs},
-    {EXT4_SUPER_MAGIC, kReadAheadMinBytesExt4},
-};
+// The file systems on which the benchmark shows the pipeline ahead of the serial loop
+// (EXT4_SUPER_MAGIC is ext2's and ext3's too).
+constexpr decltype(statfs::f_type) kReadAheadFileSystems[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC};
 
 }  // namespace
 
 bool ReadAheadPays(const RunPlan& plan, int inputFd) {
     struct statfs where {};
-    if (::fstatfs(inputFd, &where) != 0) return false;
-    for (const ReadAheadFileSystem& kind : kReadAheadFileSystems)
-        if (where.f_type == kind.magic) return plan.BytesToConvert() >= kind.minBytes;
+    if (plan.BytesToConvert() < kReadAheadMinBytes || ::fstatfs(inputFd, &where) != 0) return false;
+    for (const auto kind : kReadAheadFileSystems)
+        if (where.f_type == kind) return true;
     return false;
 }
 

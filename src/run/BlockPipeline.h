@@ -11,17 +11,16 @@
 #include "run/Outcome.h"
 #include "run/RunPlan.h"
 
-// The bytes to convert from which on the read-ahead thread pays, by the input's file system
-// (measured over 24-bit stereo, 48 kHz). On tmpfs it ran level with the serial loop over
-// 30 seconds (34 MB) and ahead over two minutes: 0.90x its wall time over ten minutes, for
-// 1.12x its CPU time. On ext4 it ran level from 10 to 40 minutes (0.96-1.06x the wall time,
-// for 1.24-1.45x the CPU time) and ahead over 60 minutes (0.73-0.99x the wall time).
-constexpr int64_t kReadAheadMinBytesTmpfs = int64_t{32} << 20;
-constexpr int64_t kReadAheadMinBytesExt4 = int64_t{768} << 20;
+// The bytes to convert from which on the read-ahead thread pays: below them, starting the
+// thread and its buffers costs about what it saves (measured: the pipeline ran level with
+// the serial loop over 30 seconds of 24-bit stereo, ahead over two minutes, 34 MB).
+constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
-// `inputFd`: on tmpfs and ext4 from the bytes above. Other file systems are not measured
-// and run block after block.
+// `inputFd`: kReadAheadMinBytes or more to convert, from a file system on which the
+// benchmark shows the pipeline ahead of the serial loop (over ten minutes of 24-bit stereo:
+// on ext4 0.82-0.94x its wall time, for 1.21-1.23x its CPU time; on tmpfs 0.90-0.96x, for
+// 1.12-1.17x). Other file systems are not measured and run block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and

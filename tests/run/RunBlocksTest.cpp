@@ -329,10 +329,10 @@ int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, 
     return ::mkstemp(path.data());
 }
 
-// The read-ahead thread only for a long input on tmpfs, and a longer one on ext4, in either
-// conversion: a short one, one that the length limit makes short, one on another file system
-// and a pipe run block after block.
-TEST(ReadAheadPays, OnlyForALongInputOnTmpfsOrExt4) {
+// The read-ahead thread only for a long input on ext4 or tmpfs, in either conversion: a short
+// one, one that the length limit makes short, one on another file system and a pipe run
+// block after block.
+TEST(ReadAheadPays, OnlyForALongInputOnExt4OrTmpfs) {
     std::string tmpfsPath;
     std::string ext4Path;
     const int tmpfs = FileOnFileSystem("/dev/shm", 0x01021994, tmpfsPath);
@@ -340,7 +340,7 @@ TEST(ReadAheadPays, OnlyForALongInputOnTmpfsOrExt4) {
     const int proc = ::open("/proc/self/status", O_RDONLY);
     int pipeEnds[2] = {-1, -1};
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    const int64_t longInput = 2 * kReadAheadMinBytesExt4;
+    const int64_t longInput = 2 * kReadAheadMinBytes;
     const struct {
         const char* name;
         int fd;
@@ -350,14 +350,11 @@ TEST(ReadAheadPays, OnlyForALongInputOnTmpfsOrExt4) {
         bool pays;
     } cases[] = {
         {"a long input on tmpfs", tmpfs, longInput, -1, false, true},
-        {"just long enough", tmpfs, kReadAheadMinBytesTmpfs, -1, false, true},
-        {"a frame short of it", tmpfs, kReadAheadMinBytesTmpfs - 4, -1, false, false},
+        {"just long enough", tmpfs, kReadAheadMinBytes, -1, false, true},
+        {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false, false},
         {"a long input limited to a second", tmpfs, longInput, 48000, false, false},
         {"four channels", tmpfs, longInput, -1, true, true},
         {"a long input on ext4", ext4, longInput, -1, false, true},
-        {"just long enough on ext4", ext4, kReadAheadMinBytesExt4, -1, true, true},
-        {"long enough for tmpfs, not for ext4", ext4, kReadAheadMinBytesExt4 - 4, -1, false,
-         false},
         {"a long input on another file system (proc)", proc, longInput, -1, false, false},
         {"a pipe", pipeEnds[0], longInput, -1, false, false},
     };
