@@ -25,15 +25,19 @@ protected:
     }
     static void TearDownTestSuite() { delete dir_; }
 
-    // Runs `args` with OUT and IN filled in; returns the output's bytes.
+    // Runs `args` with OUT or IN filled in (one of them at most in each argument, looked for
+    // in the argument as written: a filled-in path may hold the letters too); returns the
+    // output's bytes.
     static Bytes Convert(const std::vector<std::string>& args, const std::string& out) {
         std::vector<std::string> filled;
         for (const std::string& a : args) {
             std::string arg = a;
-            for (const auto& [key, value] :
-                 {std::pair{"OUT", out}, std::pair{"IN", dir_->File("in.wav")}})
-                if (const size_t at = arg.find(key); at != std::string::npos)
-                    arg.replace(at, 3, value);
+            for (const auto& [key, value] : {std::pair<std::string, std::string>{"OUT", out},
+                                             {"IN", dir_->File("in.wav")}})
+                if (const size_t at = a.find(key); at != std::string::npos) {
+                    arg = a.substr(0, at) + value + a.substr(at + key.size());
+                    break;
+                }
             filled.push_back(arg);
         }
         RunOptions options;
