@@ -63,10 +63,13 @@ start_xvfb() {
     # Xvfb picks a free display itself and writes its number once it accepts clients. On a
     # loaded machine a server has been seen to write it and then take no client: the
     # display is used once a client has talked to it, else a second server is started.
+    # -noreset: by default the server resets when its last client leaves, and a client that
+    # connects meanwhile (the program, after the check's xdotool) is refused.
     local display attempt
     for attempt in 1 2; do
         : >"$work/display"
-        Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+        Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display" \
+            2>"$work/xvfb.log" &
         xvfb_pid=$!
         display=$(wait_for 100 cat "$work/display") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
         export DISPLAY=":$display"
