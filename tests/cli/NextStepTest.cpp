@@ -3,8 +3,11 @@
 // run by a shell as a user would paste it, converts the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "CliCommand.h"
 #include "CliHarness.h"
@@ -20,14 +23,49 @@ void Make(const std::vector<std::string>& argv, const std::string& where) {
     ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
 }
 
+// What a pipe's stages ended with, each stage's exit status in turn.
+struct PipeRun {
+    std::vector<int> stages;
+    std::string err;
+};
+
 // `command` run by bash in `where`, with s32conv-cli the program under test (behind the
-// emulator of a cross build) and the peers found on PATH.
-RunResult Shell(const std::string& command, const std::string& where) {
+// emulator of a cross build) and the peers found on PATH. Each stage's status is printed
+// on a last line of standard error, which the result holds apart.
+PipeRun Shell(const std::string& command, const std::string& where) {
     std::string function = "s32conv-cli() { ";
     for (const std::string& word : CliCommand(false)) function += "'" + word + "' ";
     RunOptions options;
     options.workingDir = where;
-    return Run({"/bin/bash", "-c", function + "\"$@\"; }; set -o pipefail; " + command}, options);
+    const RunResult r =
+        Run({"/bin/bash", "-c",
+             function + "\"$@\"; }; " + command + "; echo \"stages ${PIPESTATUS[*]}\" >&2"},
+            options);
+    PipeRun run;
+    const size_t at = r.err.rfind("stages ");
+    if (r.exitCode != 0 || at == std::string::npos) {
+        run.err = r.err;
+        return run;
+    }
+    run.err = r.err.substr(0, at);
+    std::istringstream statuses(r.err.substr(at + 7));
+    for (int status; statuses >> status;) run.stages.push_back(status);
+    return run;
+}
+
+// The pipe ran through: the conversion, its last stage, ended with 0 and so did the
+// decoder before it. A conversion with a length limit stops reading there and exits, so
+// a decoder still writing then is ended by SIGPIPE (as before `head`); that is all it may
+// end with.
+void ExpectRanThrough(const PipeRun& run, bool lengthLimit, const std::string& pipe) {
+    ASSERT_FALSE(run.stages.empty()) << pipe << "\n" << run.err;
+    ASSERT_EQ(run.stages.back(), 0) << pipe << "\n" << run.err;
+    for (size_t i = 0; i + 1 < run.stages.size(); ++i) {
+        const bool cutOff = lengthLimit && run.stages[i] == 128 + SIGPIPE;
+        EXPECT_TRUE(run.stages[i] == 0 || cutOff)
+            << "stage " << i << " ended with " << run.stages[i] << ": " << pipe << "\n"
+            << run.err;
+    }
 }
 
 // The hint's pipe: the part after "decodes: ".
@@ -123,8 +161,11 @@ TEST(NextStep, AnotherFormatsFileNamesTheDecodersPipe) {
         EXPECT_EQ(lines[1], std::string("s32conv-cli: ") + c.hint);
         EXPECT_FALSE(Exists(dir.File(c.output))) << "the refused run wrote its output";
 
-        const RunResult piped = Shell(PipeOf(lines[1]), dir.Path());
-        ASSERT_EQ(piped.exitCode, 0) << PipeOf(lines[1]) << "\n" << piped.err;
+        const std::string pipe = PipeOf(lines[1]);
+        const bool lengthLimit =
+            std::find(c.options.begin(), c.options.end(), "-t") != c.options.end();
+        ExpectRanThrough(Shell(pipe, dir.Path()), lengthLimit, pipe);
+        if (HasFatalFailure()) return;
         const Bytes out = ReadFile(dir.File(c.output));
         const bool fourChannels = !c.options.empty() && c.options[0] == "-4";
         // ffmpeg's stream names no length: its output keeps the room for ds64.
@@ -179,8 +220,7 @@ TEST(NextStep, FloatAndThirtyTwoBitSamplesSayWhatTheyAre) {
         EXPECT_EQ(Lines(r.err), (std::vector<std::string>{name + c.reason, name + c.hint}));
         const std::string pipe = PipeOf(c.hint);
         if (pipe.empty()) continue;
-        const RunResult piped = Shell(pipe, dir.Path());
-        EXPECT_EQ(piped.exitCode, 0) << piped.err;
+        ExpectRanThrough(Shell(pipe, dir.Path()), false, pipe);
     }
 }
 
