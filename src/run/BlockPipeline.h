@@ -19,7 +19,7 @@ constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
 // Whether a second thread reading ahead pays for `plan` over the input file open as
 // `inputFd`: kReadAheadMinBytes or more to convert, from a file system on which the
 // benchmark shows the pipeline ahead of the serial loop. Over ten minutes of 24-bit stereo
-// that is tmpfs (0.87-0.96x its wall time, for 1.09-1.17x its CPU time). On ext4 it ran
+// that is tmpfs (0.85-0.95x its wall time, for 1.04-1.12x its CPU time). On ext4 it ran
 // level (0.93-1.04x the wall time, with the input's pages cached or not) for 1.2-1.27x the
 // CPU time, so ext4 and the file systems not measured run block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
