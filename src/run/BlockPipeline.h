@@ -18,10 +18,10 @@ constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
 // `inputFd`: kReadAheadMinBytes or more to convert, from a file system on which the
-// benchmark shows the pipeline ahead of the serial loop. Over ten minutes of 24-bit stereo
-// that is tmpfs (0.85-0.95x its wall time, for 1.04-1.12x its CPU time). On ext4 it ran
-// level (0.93-1.04x the wall time, with the input's pages cached or not) for 1.2-1.27x the
-// CPU time, so ext4 and the file systems not measured run block after block.
+// benchmark shows the pipeline ahead of the serial loop, over ten minutes of 24-bit stereo:
+// on tmpfs 0.85-0.95x its wall time, for 1.04-1.12x its CPU time; on ext4 0.80-0.94x in
+// most runs (level in some), for 1.05-1.27x. Other file systems are not measured and run
+// block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and

@@ -329,10 +329,10 @@ int FileOnFileSystem(const std::string& folder, decltype(statfs::f_type) magic, 
     return ::mkstemp(path.data());
 }
 
-// The read-ahead thread only for a long input on tmpfs, in either conversion: a short one,
-// one that the length limit makes short, one on ext4 or another file system and a pipe run
+// The read-ahead thread only for a long input on ext4 or tmpfs, in either conversion: a short
+// one, one that the length limit makes short, one on another file system and a pipe run
 // block after block.
-TEST(ReadAheadPays, OnlyForALongInputOnTmpfs) {
+TEST(ReadAheadPays, OnlyForALongInputOnExt4OrTmpfs) {
     std::string tmpfsPath;
     std::string ext4Path;
     const int tmpfs = FileOnFileSystem("/dev/shm", 0x01021994, tmpfsPath);
@@ -354,7 +354,7 @@ TEST(ReadAheadPays, OnlyForALongInputOnTmpfs) {
         {"a frame short of it", tmpfs, kReadAheadMinBytes - 4, -1, false, false},
         {"a long input limited to a second", tmpfs, longInput, 48000, false, false},
         {"four channels", tmpfs, longInput, -1, true, true},
-        {"a long input on ext4", ext4, longInput, -1, false, false},
+        {"a long input on ext4", ext4, longInput, -1, false, true},
         {"a long input on another file system (proc)", proc, longInput, -1, false, false},
         {"a pipe", pipeEnds[0], longInput, -1, false, false},
     };
