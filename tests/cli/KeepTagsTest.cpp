@@ -234,10 +234,15 @@ TEST(KeepTags, AKilledRunIsAValidFileWithoutTheTags) {
     std::promise<void> go;
     run.Feed(Bytes(all.begin(), all.begin() + static_cast<long>(firstPart)),
              go.get_future().share(), Bytes(all.begin() + static_cast<long>(firstPart), all.end()));
+    // The run waits for the rest of its input once the header says the two blocks it has
+    // are written: a kill then falls between blocks. (The file's length alone reaches two
+    // blocks a moment before the header says so.)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    struct stat info {};
-    while (!(::stat(output.c_str(), &info) == 0 && info.st_size >= 46 + 2 * 262144) &&
-           std::chrono::steady_clock::now() < deadline)
+    auto headerSaysTwoBlocks = [&] {
+        const Bytes file = Exists(output) ? ReadFile(output) : Bytes{};
+        return file.size() >= 46 && Le32(file, 42) == 2 * 262144;
+    };
+    while (!headerSaysTwoBlocks() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(run.Pid(), SIGKILL);
     go.set_value();
