@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
 
 // The input of `wav` up to three blocks into the samples has reached the tool through `cli`,
 // and three blocks are out (in `output`, or on standard output); the writer then stalls.
+// A file's header has to say so too: its length reaches three blocks a moment before the
+// header is rewritten, and a signal in that moment lands within the third block.
 void ThreeBlocksThenStall(PipedCli& cli, const Bytes& wav, bool toStdout,
                           const std::string& output) {
     ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kInputHeader + 3 * kInputBlock)));
@@ -123,11 +125,14 @@ void ThreeBlocksThenStall(PipedCli& cli, const Bytes& wav, bool toStdout,
         ASSERT_GE(cli.ReadOutput(threeBlocks, 10s).size(), threeBlocks);
         return;
     }
+    auto headerSaysThreeBlocks = [&] {
+        const Bytes file = Exists(output) ? ReadFile(output) : Bytes{};
+        return file.size() >= threeBlocks && Le32(file, 42) == 3 * kOutputBlock;
+    };
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (SizeOf(output) < static_cast<off_t>(threeBlocks) &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!headerSaysThreeBlocks() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    ASSERT_GE(SizeOf(output), static_cast<off_t>(threeBlocks));
+    ASSERT_TRUE(headerSaysThreeBlocks());
 }
 
 // The output of a run stopped after three blocks: a WAV whose header describes them, and
