@@ -29,7 +29,12 @@ public:
             ::close(fd);
         });
     }
+    // Reads what the writer still has before closing: a reader that stopped early (as at
+    // the cap) must not end the writer, and with it this test program, by SIGPIPE.
     ~Pipe() {
+        char rest[65536];
+        while (::read(readFd, rest, sizeof rest) > 0) {
+        }
         ::close(readFd);
         writer.join();
     }
