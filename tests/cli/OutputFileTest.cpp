@@ -60,19 +60,35 @@ using KilledPartway = CliCaseWithParam<Layout>;
 // The header is rewritten after every block, so a kill between blocks leaves a valid WAV of
 // the blocks so far. A kill can also land while a block's bytes are being written; then
 // the header still describes the blocks before it, and at most one block's bytes follow.
-// Polls the file until its size is what its header's data size says, for at most `most`.
-void WaitBetweenBlocks(const std::string& path, std::chrono::milliseconds most) {
+// Whether the file's size is what its header's data size says: no block is half written.
+bool HeaderDescribesTheWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + most;
+    if (fd < 0) return false;
     Bytes head(46);
-    while (std::chrono::steady_clock::now() < deadline) {
-        struct stat info {};
-        if (::pread(fd, head.data(), head.size(), 0) == 46 && ::fstat(fd, &info) == 0 &&
-            info.st_size == static_cast<off_t>(46 + Le32(head, 42)))
-            break;
-    }
+    struct stat info {};
+    const bool whole = ::pread(fd, head.data(), head.size(), 0) == 46 &&
+                       ::fstat(fd, &info) == 0 &&
+                       info.st_size == static_cast<off_t>(46 + Le32(head, 42));
     ::close(fd);
+    return whole;
+}
+
+// Stops the child (SIGSTOP) until it is stopped between blocks; up to `tries` times. A stop
+// lands when a call returns, so one that lands within a block lands where a block's bytes
+// are written and the header update comes next: the child is let go on for a moment, much
+// shorter than its time between blocks, and stopped again. A stopped process runs nothing
+// more, so the file stays as seen until the kill. Returns false when the child ended
+// meanwhile (its status in `status`).
+bool StopBetweenBlocks(pid_t pid, const std::string& path, int tries, std::mt19937& rng,
+                       int& status) {
+    for (int i = 0; i < tries; ++i) {
+        ::kill(pid, SIGSTOP);
+        if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return false;
+        if (HeaderDescribesTheWholeFile(path) || i + 1 == tries) return true;
+        ::kill(pid, SIGCONT);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 50)(rng));
+    }
+    return true;
 }
 
 TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
@@ -113,12 +129,14 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         }
         if (!exited) {
             ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
-            // Every other attempt waits a little for a moment between blocks (the header
-            // describes every byte of the file) before the kill: on a loaded machine a block's
-            // write can take nearly all of a run's time.
-            if (attempts % 2 == 1) WaitBetweenBlocks(target, std::chrono::milliseconds(20));
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            // Every other attempt kills at a moment between blocks, found by stopping the
+            // child: waiting for such a moment and then killing fails on a loaded machine,
+            // where a block's write can take nearly all of a run's time (and all 40 kills).
+            if (attempts % 2 == 1) exited = !StopBetweenBlocks(pid, target, 400, rng, status);
+            if (!exited) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
         }
         if (!WIFSIGNALED(status)) {
             ASSERT_EQ(WEXITSTATUS(status), 0);
