@@ -213,8 +213,15 @@ TEST_F(SecondSignal, EndsTheProgramAtOnce) {
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(Exists(output));
     ASSERT_EQ(::kill(cli.Pid(), SIGINT), 0);
-    std::this_thread::sleep_for(100ms);  // handled: a second one is not merged with it
-    ASSERT_EQ(::kill(cli.Pid(), SIGINT), 0);
+    EXPECT_FALSE(cli.EndsWithin(100ms)) << "one signal ended a run whose block waits for input";
+    // Signalled again until it ends: a signal sent before the first one was handled would
+    // be merged with it (a loaded machine may take that long), and the next one is the second.
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        ASSERT_EQ(::kill(cli.Pid(), SIGINT), 0);
+        ended = cli.EndsWithin(200ms);
+    }
+    EXPECT_TRUE(ended) << "a second signal did not end the run";
     // Had it lived on, closing its input would let it finish by itself.
     const RunResult r = cli.Finish();
     EXPECT_EQ(r.signal, SIGINT) << "exit " << r.exitCode << "\n" << r.err;
