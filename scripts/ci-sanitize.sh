@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CI: the whole ctest suite once under AddressSanitizer (with LeakSanitizer) and
+# CI: the whole ctest suite but the outputs past 4 GiB (ctest -L gigabytes, which write
+# gigabytes through code the rest covers) once under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer, every target built with clang in build-sanitize, so the CLI
 # that the tests start and the window program under Xvfb are the sanitized ones too. Every
 # sanitizer report goes to a file of its own; any report, or any failing test, fails.
@@ -35,7 +36,7 @@ status=0
 cmake --build "$build" -j"$cores" || status=$?
 built=$(date +%s)
 if [ "$status" -eq 0 ]; then
-    ctest --test-dir "$build" --output-on-failure -j"$cores" --timeout 600 </dev/null || status=$?
+    ctest --test-dir "$build" --output-on-failure -j"$cores" --timeout 600 -LE gigabytes </dev/null || status=$?
 fi
 finished=$(date +%s)
 echo "Sanitized build $((built - started))s, tests $((finished - built))s"

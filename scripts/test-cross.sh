@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the headless configuration for ARM with Debian's cross compiler, GoogleTest
-# included (from Debian's sources, with the same compiler), and runs the conversion, form
-# and CLI tests under qemu-user. sox, ffmpeg, aplay and sndfile-metadata-set, which the CLI
+# included (from Debian's sources, with the same compiler), and runs under qemu-user what
+# the ARM code decides: the kernels, the reader, the run layer, the form and the CLI's
+# conversion tables (not the rest of the CLI's tests, which test this machine's kernel). sox, ffmpeg, aplay and sndfile-metadata-set, which the CLI
 # tests call, are the host's.
 # Usage: scripts/test-cross.sh aarch64|armhf [CMAKE_ARG...]
 #   aarch64  64-bit ARM (arm64)          armhf  32-bit ARM, hard float
@@ -25,4 +26,5 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW=OFF \
   -DS32CONV_GTEST_SOURCE_DIR=/usr/src/googletest "$@"
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 \
+  -L '^(kernels|reader|vcl|run|form|cli-conversion)$'

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Usage: scripts/test.sh [--no-window]
+# Sets up, builds and runs every test. Usage: scripts/test.sh [--no-window] [-- CTEST_ARG...]
 #   --no-window  the headless build and its tests (conversion core, form, s32conv-cli)
+#   -- ...       passed to ctest, e.g. -LE gigabytes to leave out a group (ctest --print-labels)
 # Uses ./build, or $S32CONV_BUILD_DIR when that is set. Prints what the set-up installs,
 # the compiler's warnings and errors, a count per test program and every failed test's
 # output in full; everything else (the whole build and every test's line) goes to the log
 # it names, <build>/test.log. Exits 0 when everything built and passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for arg in "$@"; do
-  case $arg in
-    --no-window) ;;
-    *) echo "usage: scripts/test.sh [--no-window]" >&2; exit 2 ;;
+setup_args=()
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-window) setup_args+=("$1") ;;
+    --) shift; ctest_args=("$@"); break ;;
+    *) echo "usage: scripts/test.sh [--no-window] [-- CTEST_ARG...]" >&2; exit 2 ;;
   esac
+  shift
 done
 build=${S32CONV_BUILD_DIR:-build}
 mkdir -p "$build"
@@ -25,7 +30,7 @@ diagnostics() {
 
 echo "Setting up and building; the whole log: $log"
 set +e
-scripts/setup.sh "$@" --tests 2>&1 | tee -a "$log" | grep --line-buffered -E '^(Installing: |Building with )'
+scripts/setup.sh "${setup_args[@]}" --tests 2>&1 | tee -a "$log" | grep --line-buffered -E '^(Installing: |Building with )'
 status=${PIPESTATUS[0]}
 set -e
 diagnostics "$log"
@@ -44,7 +49,7 @@ ctest --test-dir "$build" -N -V 2>/dev/null |
   sed -n 's/^\([0-9]*\): Test command: \([^ ]*\).*/\1 \2/p' >"$programs"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 >"$results" 2>&1 ||
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 "${ctest_args[@]}" >"$results" 2>&1 ||
   status=$?
 cat "$results" >>"$log"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The headless build and its tests, as the README's --no-window commands make them, in a
-# build folder of its own; then proof that nothing in it includes or links Qt.
+# build folder of its own, less the outputs past 4 GiB (they test the kernel's file systems,
+# with the same program as the first step's); then proof that nothing in it includes or links Qt.
 set -euo pipefail
 build=build-headless
-S32CONV_BUILD_DIR=$build scripts/test.sh --no-window
+S32CONV_BUILD_DIR=$build scripts/test.sh --no-window -- -LE gigabytes
 
 if grep -q '^Qt6_DIR:' "$build/CMakeCache.txt"; then
   echo "the headless configuration looked for Qt" >&2
