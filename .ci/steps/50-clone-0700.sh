@@ -10,6 +10,7 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "note: the clone has the committed state only; local changes are not in it"
 fi
 cd "$folder/s32conv"
+export CCACHE_BASEDIR=$PWD
 labels='^(unprivileged|source|packaging)$'
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target s32conv-cli man_pages form_tests cli_tests
