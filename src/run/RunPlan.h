@@ -65,6 +65,11 @@ struct RunPlan {
     // The output's sample bytes when the run reads BytesToConvert(); INT64_MAX for a stream
     // that is read to its end, whatever it holds.
     int64_t PlannedDataBytes() const;
+    // The bytes of the output file when the run writes PlannedDataBytes(): the layout's
+    // header (its JUNK or ds64 chunk included), the samples, and the `closingChunkBytes` of
+    // the chunks after them (kept tags, pad bytes included) where the header's sizes can
+    // count them; the target leaves them out otherwise.
+    uint64_t PlannedFileBytes(uint64_t closingChunkBytes) const;
 };
 
 // Plans a run of `kind` over `facts` with `available` sample bytes after the first one

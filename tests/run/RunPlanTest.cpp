@@ -148,4 +148,35 @@ TEST(RunPlan, PastRiffTheSinkAndTheChoiceSayWhichLayout) {
     }
 }
 
+// The file a run plans to write, as the up-front size check judges it: the layout's header
+// (82 bytes with ds64), the samples and the tag chunks after them where the header's sizes
+// can count them; where they cannot (past RIFF's sizes, or "to the end"), the output has
+// no tags.
+TEST(RunPlan, TheFilePlannedHoldsTheHeaderTheSamplesAndTheTagsItsSizesCount) {
+    const ConversionKind same = ConversionKind::SameChannels();
+    const int64_t past = kLargest16 + 4;
+    struct Case {
+        const char* name;
+        int64_t available;
+        PastRiff pastRiff;
+        uint64_t tagBytes;
+        uint64_t fileBytes;
+    };
+    const Case cases[] = {
+        {"RIFF", 1000, PastRiff::Rf64, 1008, 46 + 2000 + 1008},
+        {"RIFF, no tags", 1000, PastRiff::Rf64, 0, 46 + 2000},
+        // 4294967256 bytes of samples leave room for 1 more byte in the RIFF size.
+        {"the largest RIFF output, tags past its sizes", kLargest16, PastRiff::Rf64, 8,
+         46 + 2 * uint64_t{kLargest16}},
+        {"RF64", past, PastRiff::Rf64, 1008, 82 + 2 * uint64_t{past} + 1008},
+        {"RIFF to the end", past, PastRiff::Open, 1008, 46 + 2 * uint64_t{past}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan;
+        ASSERT_TRUE(PlanRun(same, Stereo(16), c.available, -1, plan, c.pastRiff).Ok());
+        EXPECT_EQ(plan.PlannedFileBytes(c.tagBytes), c.fileBytes);
+    }
+}
+
 }  // namespace
