@@ -76,6 +76,7 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
         // less than the limit lets through.
         const int64_t perBlock = plan.kind.OutputBytes(plan.blockReadBytes);
         plan.bytesLeft = maxRiff / perBlock * plan.blockReadBytes;
+        plan.cutWhereRiffEnds = true;
         return {};
     }
     // A header written once says "to the end" where its sizes cannot be known or do not

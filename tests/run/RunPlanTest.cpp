@@ -179,4 +179,36 @@ TEST(RunPlan, TheFilePlannedHoldsTheHeaderTheSamplesAndTheTagsItsSizesCount) {
     }
 }
 
+// Only a stream that RF64 is refused for, and that its header or limit would let past
+// RIFF's sizes, is cut where RIFF ends.
+TEST(RunPlan, AStreamRefusedRf64IsCutWhereRiffEndsOnlyWhenItWouldPassIt) {
+    const ConversionKind four = ConversionKind::FourChannels({});
+    const int64_t k = kUnknownLength;
+    struct Case {
+        const char* name;
+        StreamFacts facts;
+        int64_t available;
+        int64_t frameLimit;
+        PastRiff pastRiff;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a stream, refusing", Stereo(24), k, -1, PastRiff::Refuse, true},
+        {"a stream that claims 2 GiB, refusing", Stereo(24, 0x7FFFF000), k, -1, PastRiff::Refuse,
+         true},
+        {"a stream that claims what RIFF holds, refusing", Stereo(24, 6000), k, -1,
+         PastRiff::Refuse, false},
+        {"a stream with a one-second limit, refusing", Stereo(24), k, 48000, PastRiff::Refuse,
+         false},
+        {"a stream", Stereo(24), k, -1, PastRiff::Rf64, false},
+        {"a file within RIFF, refusing", Stereo(24), kLargest24To4, -1, PastRiff::Refuse, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan;
+        ASSERT_TRUE(PlanRun(four, c.facts, c.available, c.frameLimit, plan, c.pastRiff).Ok());
+        EXPECT_EQ(plan.cutWhereRiffEnds, c.cut);
+    }
+}
+
 }  // namespace
