@@ -82,6 +82,9 @@ void SessionReport::Warnings(const TForm1& form) {
                      Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
     if (run.inputEndedEarly && run.claimedBytes >= 0)
         console_.Say(input_ + ": warning: the input ended before its data chunk did; " + converted);
+    if (run.restLeftOut)
+        console_.Say(input_ + ": warning: the output reached the 4 GiB that a WAV file can hold; " +
+                     converted + ", the rest of the stream was left out");
     // A header on a pipe cannot be corrected afterwards; one that says "to the end" needs
     // no correction.
     if (outputToStdout_ && !run.sizesToTheEnd && run.framesWritten != PlannedFrames(form))

@@ -111,8 +111,9 @@ public:
     Result SelectOutput();
     // The refusals of a conversion that are known before (2): the data chunk, the sample
     // format, the 4 GiB limit when RF64 is not allowed (with the length-limit controls as
-    // they stand; throws like (3) for a limit that is not a number) and `output` naming
-    // the input. Logs nothing.
+    // they stand; throws like (3) for a limit that is not a number), `output` naming the
+    // input, and the whole file planned there (kept tags included) passing a file-size
+    // limit. Logs nothing.
     Result Preflight(bool fourChannel, const std::string& output);
     // What the last header read found of the samples (the command line's hints read it).
     SampleFormat Format() const;
@@ -140,8 +141,12 @@ private:
     Result CreateOutput(OutputFile& file, const RunPlan& plan);
     // The question about replacing an existing output file; true for Yes.
     bool AskToReplace();
-    // Whether the output the plan knows the size of fits the limits at `output`.
-    Result PlannedFileFits(const RunPlan& plan, const std::string& output) const;
+    // Whether the output the plan knows the size of fits the limits at `output`, with
+    // `tagBytes` of kept tags after its samples.
+    Result PlannedFileFits(const RunPlan& plan, const std::string& output, uint64_t tagBytes) const;
+    // The bytes of the tag chunks that the last header read found and a run would copy, read
+    // from the input open as `fd` as the run reads them; 0 when the command line keeps none.
+    uint64_t KeptTagBytes(int fd) const;
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     Result Report(Result result);
 

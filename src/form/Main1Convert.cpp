@@ -13,7 +13,9 @@
 #include "run/OutputTarget.h"
 #include "run/RunBlocks.h"
 #include "run/RunPlan.h"
+#include "run/TagCopy.h"
 #include "vcl/Windows.h"
+#include "wav/ByteSource.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     RunPlan plan;
     int64_t available = 0;
     const Result planned = PlanOnInput(fd, kind, frameLimit, plan, available);
+    const uint64_t tagBytes = planned.Ok() && fd >= 0 ? KeptTagBytes(fd) : 0;
     if (fd >= 0) ::close(fd);
     if (!planned.Ok()) return planned;
     if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
@@ -58,13 +61,19 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const OutputNameJudgement judged =
         JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
     if (judged.outcome == Outcome::OutputIsInput) return {Outcome::OutputIsInput};
-    return PlannedFileFits(plan, output);
+    return PlannedFileFits(plan, output, tagBytes);
 }
 
-Result TForm1::PlannedFileFits(const RunPlan& plan, const std::string& output) const {
+uint64_t TForm1::KeptTagBytes(int fd) const {
+    if (!commandLine.keepTags || tagChunks_.empty()) return 0;
+    wav::FileSource source(fd);
+    return CopyTagChunks(source, tagChunks_).bytes.size();
+}
+
+Result TForm1::PlannedFileFits(const RunPlan& plan, const std::string& output,
+                               uint64_t tagBytes) const {
     if (!plan.lengthKnown) return {};
-    return CheckFileSizeLimits(
-        output, plan.layout->HeaderBytes() + static_cast<uint64_t>(plan.PlannedDataBytes()));
+    return CheckFileSizeLimits(output, plan.PlannedFileBytes(tagBytes));
 }
 
 Result TForm1::RunConversion(const ConversionKind& kind) {
@@ -133,7 +142,8 @@ Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& ou
 Result TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     const std::string name = SaveDialog1->FileName();
     // Before any question: a run that cannot fit is refused whatever the answer.
-    if (const Result fits = PlannedFileFits(plan, name); !fits.Ok()) return fits;
+    if (const Result fits = PlannedFileFits(plan, name, lastTags.bytes.size()); !fits.Ok())
+        return fits;
     const std::optional<FileId> input = IdOfOpenFile(inFd);
     std::optional<FileId> agreed;
     auto judge = [&]() -> Result {

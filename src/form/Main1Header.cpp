@@ -57,7 +57,8 @@ Result TForm1::ReadWavHeader(int keepOpen) {
     ds64DataSize = header.ds64DataSize;
     subFormat = header.subFormat;
     // A stream's bytes after its samples cannot be read back: only its tags before them.
-    if (commandLine.keepTags && keepOpen == 1)
+    // Found at (1) too, where the pre-flight plans the output's size with them.
+    if (commandLine.keepTags)
         tagChunks_ = wav::FindTagChunks(*inputSource_, header,
                                         inFd >= 0 ? BytesAfter(inFd, header.sampleStart) : -1);
 

@@ -32,6 +32,8 @@ struct ConversionStats {
     bool existingKept = false;
     // A stream's header says "to the end" instead of sizes: it promised no length.
     bool sizesToTheEnd = false;
+    // A stream cut where RIFF ends went on after the cut: the rest of it was not converted.
+    bool restLeftOut = false;
     double SecondsWritten() const {
         return freq > 0 ? static_cast<double>(framesWritten) / freq : 0;
     }

@@ -13,6 +13,7 @@
 // plan.kind.BufferBytes()); reserves the planned size first when the plan knows it. Converted:
 // every planned block written and the target finished; Interrupted: a stop ended it after a block,
 // the target finished; otherwise the failure, with the target back at the last block its header
-// describes.
+// describes. A stream cut where RIFF ends is read one byte past the cut once the target is
+// finished, which tells whether the rest of it was left out (hooks.stats->restLeftOut).
 Result RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& plan,
                  const WorkBuffer& buffer, const RunHooks& hooks);

@@ -33,6 +33,12 @@ int64_t RunPlan::PlannedDataBytes() const {
     return kind.OutputBytes(bytes);
 }
 
+uint64_t RunPlan::PlannedFileBytes(uint64_t closingChunkBytes) const {
+    const auto dataBytes = static_cast<uint64_t>(PlannedDataBytes());
+    const bool counted = closingChunkBytes > 0 && layout->StatesSizes(dataBytes, closingChunkBytes);
+    return layout->HeaderBytes() + dataBytes + (counted ? closingChunkBytes : 0);
+}
+
 Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
                int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
     const SampleFormat& in = facts.format;
@@ -70,6 +76,7 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
         // less than the limit lets through.
         const int64_t perBlock = plan.kind.OutputBytes(plan.blockReadBytes);
         plan.bytesLeft = maxRiff / perBlock * plan.blockReadBytes;
+        plan.cutWhereRiffEnds = true;
         return {};
     }
     // A header written once says "to the end" where its sizes cannot be known or do not

@@ -58,6 +58,9 @@ struct RunPlan {
     int64_t limitFrames = -1;
     // Whether the input's length was known (a file): the output's size is then known too.
     bool lengthKnown = false;
+    // A stream that RF64 was refused for, converted only as far as a RIFF file can describe:
+    // whatever it holds after that is not read.
+    bool cutWhereRiffEnds = false;
 
     // Of bytesLeft, what the length limit lets through: whole blocks up to the first that
     // takes the frames past the limit.
@@ -65,6 +68,11 @@ struct RunPlan {
     // The output's sample bytes when the run reads BytesToConvert(); INT64_MAX for a stream
     // that is read to its end, whatever it holds.
     int64_t PlannedDataBytes() const;
+    // The bytes of the output file when the run writes PlannedDataBytes(): the layout's
+    // header (its JUNK or ds64 chunk included), the samples, and the `closingChunkBytes` of
+    // the chunks after them (kept tags, pad bytes included) where the header's sizes can
+    // count them; the target leaves them out otherwise.
+    uint64_t PlannedFileBytes(uint64_t closingChunkBytes) const;
 };
 
 // Plans a run of `kind` over `facts` with `available` sample bytes after the first one
@@ -72,9 +80,9 @@ struct RunPlan {
 // is RIFF when its planned size fits the 32-bit sizes. Past them (or when a stream input
 // names no length) `pastRiff` chooses: RF64 for a file input, RIFF with room for ds64 for
 // a stream input to a file; RIFF that says "to the end"; or a refusal of a file input and
-// a stream input cut where RIFF ends. A pipe never gets RF64: its header says "to the end"
-// instead. Refusals: NoDataChunk, BadChannelCount, UnsupportedWidth,
-// FourChannelNeedsStereo, OutputTooLarge.
+// a stream input cut where RIFF ends (cutWhereRiffEnds). A pipe never gets RF64: its
+// header says "to the end" instead. Refusals: NoDataChunk, BadChannelCount,
+// UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
 Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
                int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
                OutputSink sink = OutputSink::File);

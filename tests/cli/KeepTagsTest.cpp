@@ -1,8 +1,8 @@
 // --keep-tags: the input's tag chunks follow the output's samples, whole and in their
 // order, counted by the RIFF size; the peers read the tags back and still read the
 // samples. Without the option the output is what it always was. A chunk past 16 MiB is
-// left out with a warning; a stream keeps the tags before its samples; a killed run is a
-// valid file without them.
+// left out with a warning; the file-size limit is judged with the tags; a stream keeps the
+// tags before its samples; a killed run is a valid file without them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -205,6 +205,81 @@ TEST(KeepTags, AChunkPast16MiBIsLeftOutWithAWarning) {
     const std::vector<Chunk> chunks = ChunksOf(ReadFile(output));
     ASSERT_EQ(Ids(chunks), "[fmt ][data][LIST]");
     EXPECT_EQ(kit::Hex(chunks[2].whole), kit::Hex(list));
+}
+
+// The file-size limit (ulimit -f) is judged on the whole file: the tags before the samples
+// and after them (an odd one with its pad byte) count as its samples do. One byte under it,
+// the run is refused before the first byte, -n says so too and an existing output that -y
+// would replace stays as it was; at it, the file converts to exactly that size; without the
+// option the samples alone are planned.
+TEST(KeepTags, TheFileSizeLimitIsJudgedWithTheTags) {
+    TempDir dir;
+    const std::string input = dir.File("in.wav");
+    const std::string output = dir.File("out.wav");
+    const Bytes list = ListChunk("before");
+    const Bytes ixml = ByteWriter{}.Chunk("iXML", Bytes(999, 'x')).bytes;
+    ASSERT_EQ(ixml.size(), 8u + 999 + 1);
+    constexpr uint32_t kDataBytes = 6 * 48000;  // a second of 24-bit stereo
+    WriteFile(input, Wav24(list, kDataBytes, ixml));
+    const uint64_t planned = 46 + uint64_t{kDataBytes} / 6 * 8 + list.size() + ixml.size();
+    const Bytes existing = kit::PatternBytes(100);
+    auto refusal = [&](const std::string& name) {
+        return "s32conv-cli: " + name + ": would be " + std::to_string(planned) +
+               " bytes, more than the " + std::to_string(planned - 1) +
+               " bytes that the file-size limit allows; nothing was written";
+    };
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        bool keepTags;
+        bool existing;  // out.wav is there, and -y agrees to replace it
+        bool converts;
+    };
+    const Case cases[] = {
+        {"one byte under the whole file", planned - 1, true, false, false},
+        {"one byte under, replacing a file", planned - 1, true, true, false},
+        {"at the whole file", planned, true, false, true},
+        {"one byte under, no tags kept", planned - 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.existing) WriteFile(output, existing);
+        RunOptions options;
+        options.fileSizeLimit = c.limit;
+        std::vector<std::string> args = {"-q"};
+        if (c.keepTags) args.push_back("--keep-tags");
+        std::vector<std::string> inspect = args;
+        inspect.insert(inspect.end(), {"-n", input});
+        const RunResult judged = RunCli(inspect, options);
+        EXPECT_EQ(judged.exitCode, c.converts ? 0 : 1) << judged.err;
+        if (!c.converts) {
+            EXPECT_TRUE(HasLine(judged.err, refusal(dir.File("in_32bit.wav")))) << judged.err;
+        }
+
+        if (c.existing) args.push_back("-y");
+        args.insert(args.end(), {"-o", output, input});
+        const RunResult r = RunCli(args, options);
+        if (c.converts) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            const Bytes file = ReadFile(output);
+            EXPECT_EQ(file.size(), c.keepTags ? planned : planned - list.size() - ixml.size());
+            EXPECT_EQ(Ids(ChunksOf(file)),
+                      c.keepTags ? "[fmt ][data][LIST][iXML]" : "[fmt ][data]");
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_TRUE(HasLine(r.err, refusal(output))) << r.err;
+            if (c.existing) {
+                EXPECT_EQ(kit::Hex(ReadFile(output)), kit::Hex(existing)) << "the existing file";
+            }
+            const std::vector<std::string> left =
+                c.existing ? std::vector<std::string>{"in.wav", "out.wav"}
+                           : std::vector<std::string>{"in.wav"};
+            EXPECT_EQ(kit::DirectoryEntries(dir.Path()), left) << "something was written";
+        }
+        (void)::unlink(output.c_str());
+    }
 }
 
 // A stream's bytes after its samples are never read: its tags before them are kept.

@@ -3,7 +3,8 @@
 // samples are the conversion's, whose length sox and ffprobe read back, and which a kill
 // half way leaves with sizes that agree with the file. The largest output that RIFF holds
 // stays RIFF, one frame more is RF64 in a file, "to the end" on a pipe or, with --no-rf64,
-// refused; a stream to a pipe goes to its end. The big outputs go to a disk, never a tmpfs,
+// refused; a stream to a pipe goes to its end, or is cut where RIFF ends with a warning
+// when RF64 is refused and the stream goes on. The big outputs go to a disk, never a tmpfs,
 // one test at a time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -231,6 +232,48 @@ TEST(StreamPastRiff, GoesToItsEndOrIsCutWhereRiffEndsWhenRefused) {
                   kit::Hex(c.refuse ? RiffHeader(4, 48000, 8191u * 524288)
                                     : RiffHeaderWithSizes(4, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu)));
         EXPECT_EQ(Mismatch(Bytes(out.begin() + 46, out.end()), Converted(samples, 24, true)), "");
+    }
+}
+
+// A 16-bit stream that names no length, refusing RF64, into a pipe: cut at the 16383 blocks
+// that RIFF holds. A stream that goes on after them (by 42 blocks: its output would pass
+// 4 GiB by 41) gets a warning that says what was converted and that the rest was left out;
+// one that ends there gets none. Either converts (exit 0) to a RIFF file of those blocks.
+// The stream is the header and zeros from head, the output is counted by wc: no disk.
+TEST(StreamPastRiff, ACutThatLeavesTheRestOutSaysSo) {
+    constexpr int64_t kInBlock = 32768 * 4, kOutBlock = 32768 * 8;
+    constexpr int64_t kRiffBlocks = 16383;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", kRiffBlocks * 32768 / 48000.0);
+    struct Case {
+        const char* option;
+        int64_t blocks;  // of the stream
+        bool restLeftOut;
+    };
+    TempDir dir;
+    const std::string header = dir.File("header.wav");
+    WriteFile(header, InputHeader(16, 48000, 0xFFFFFFFFu));
+    for (const Case c :
+         {Case{"--long=refuse", kRiffBlocks + 42, true}, Case{"--no-rf64", kRiffBlocks, false}}) {
+        SCOPED_TRACE(std::string(c.option) + ", blocks " + std::to_string(c.blocks));
+        // The stream's writer ends by SIGPIPE when the tool stops reading before its end.
+        const RunResult r =
+            RunPipeline("{ cat \"$IN\"; head -c " + std::to_string(c.blocks * kInBlock) +
+                            " /dev/zero; } 2>/dev/null | \"$@\" | { head -c 46; wc -c; }; "
+                            "exit \"${PIPESTATUS[1]}\"",
+                        header, {"-q", c.option, "-o", "-", "-"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.restLeftOut ? "s32conv-cli: standard input: warning: the output "
+                                         "reached the 4 GiB that a WAV file can hold; " +
+                                             std::string(seconds) +
+                                             " seconds converted, the rest of the stream was "
+                                             "left out\n"
+                                       : "");
+        ASSERT_GE(r.out.size(), 46u);
+        EXPECT_EQ(kit::Hex(Bytes(r.out.begin(), r.out.begin() + 46)),
+                  kit::Hex(RiffHeader(2, 48000, kRiffBlocks * kOutBlock)));
+        EXPECT_EQ(r.out.substr(46), std::to_string(kRiffBlocks * kOutBlock) + "\n")
+            << "the samples after the header";
     }
 }
 

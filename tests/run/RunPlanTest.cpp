@@ -148,4 +148,67 @@ TEST(RunPlan, PastRiffTheSinkAndTheChoiceSayWhichLayout) {
     }
 }
 
+// The file a run plans to write, as the up-front size check judges it: the layout's header
+// (82 bytes with ds64), the samples and the tag chunks after them where the header's sizes
+// can count them; where they cannot (past RIFF's sizes, or "to the end"), the output has
+// no tags.
+TEST(RunPlan, TheFilePlannedHoldsTheHeaderTheSamplesAndTheTagsItsSizesCount) {
+    const ConversionKind same = ConversionKind::SameChannels();
+    const int64_t past = kLargest16 + 4;
+    struct Case {
+        const char* name;
+        int64_t available;
+        PastRiff pastRiff;
+        uint64_t tagBytes;
+        uint64_t fileBytes;
+    };
+    const Case cases[] = {
+        {"RIFF", 1000, PastRiff::Rf64, 1008, 46 + 2000 + 1008},
+        {"RIFF, no tags", 1000, PastRiff::Rf64, 0, 46 + 2000},
+        // 4294967256 bytes of samples leave room for 1 more byte in the RIFF size.
+        {"the largest RIFF output, tags past its sizes", kLargest16, PastRiff::Rf64, 8,
+         46 + 2 * uint64_t{kLargest16}},
+        {"RF64", past, PastRiff::Rf64, 1008, 82 + 2 * uint64_t{past} + 1008},
+        {"RIFF to the end", past, PastRiff::Open, 1008, 46 + 2 * uint64_t{past}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan;
+        ASSERT_TRUE(PlanRun(same, Stereo(16), c.available, -1, plan, c.pastRiff).Ok());
+        EXPECT_EQ(plan.PlannedFileBytes(c.tagBytes), c.fileBytes);
+    }
+}
+
+// Only a stream that RF64 is refused for, and that its header or limit would let past
+// RIFF's sizes, is cut where RIFF ends.
+TEST(RunPlan, AStreamRefusedRf64IsCutWhereRiffEndsOnlyWhenItWouldPassIt) {
+    const ConversionKind four = ConversionKind::FourChannels({});
+    const int64_t k = kUnknownLength;
+    struct Case {
+        const char* name;
+        StreamFacts facts;
+        int64_t available;
+        int64_t frameLimit;
+        PastRiff pastRiff;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a stream, refusing", Stereo(24), k, -1, PastRiff::Refuse, true},
+        {"a stream that claims 2 GiB, refusing", Stereo(24, 0x7FFFF000), k, -1, PastRiff::Refuse,
+         true},
+        {"a stream that claims what RIFF holds, refusing", Stereo(24, 6000), k, -1,
+         PastRiff::Refuse, false},
+        {"a stream with a one-second limit, refusing", Stereo(24), k, 48000, PastRiff::Refuse,
+         false},
+        {"a stream", Stereo(24), k, -1, PastRiff::Rf64, false},
+        {"a file within RIFF, refusing", Stereo(24), kLargest24To4, -1, PastRiff::Refuse, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan;
+        ASSERT_TRUE(PlanRun(four, c.facts, c.available, c.frameLimit, plan, c.pastRiff).Ok());
+        EXPECT_EQ(plan.cutWhereRiffEnds, c.cut);
+    }
+}
+
 }  // namespace
