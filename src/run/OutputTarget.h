@@ -56,9 +56,9 @@ protected:
 // that fails or is stopped before leaves it as it was. Where the file system has no
 // unnamed files (exFAT through FUSE), a hidden temporary name stands in for them, locked
 // from the moment it is made; the first output in a folder there removes the temporaries
-// that killed runs left (TemporaryFilesLeftBehind). The file
-// under the name is locked for the whole run, the agreed one until it is replaced, so that
-// a second run aimed at the same name is refused instead of writing into it.
+// that killed runs left (TemporaryFilesLeftBehind). The file under the name is locked for
+// the whole run, the agreed one until it is replaced, so that a second run aimed at the
+// same name is refused instead of writing into it.
 class OutputFile : public OutputTarget {
 public:
     ~OutputFile() override;
