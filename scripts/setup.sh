@@ -29,6 +29,7 @@ if [ "$window" = ON ]; then
   packages+=(
     pkg-config
     qt6-base-dev            # the window (Qt 6 Widgets)
+    libxcb1-dev             # the window's check that its X display answers before Qt starts
     qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
     fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
   )
