@@ -12,8 +12,8 @@ int main() {
     // session, a headless box, a display that is gone) is told why and what to use instead.
     vcl::qt::DisplayCheck display;
     if (!display.Problem().empty()) {
-        const std::string line = "s32conv: no display to open the window on (" +
-                                 display.Problem() + "); without a window, use s32conv-cli\n";
+        const std::string line = "s32conv: no display to open the window on (" + display.Problem() +
+                                 "); without a window, use s32conv-cli\n";
         std::fputs(line.c_str(), stderr);
         return 1;
     }

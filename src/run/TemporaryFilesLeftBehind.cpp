@@ -44,7 +44,8 @@ bool HoldsTheStartOfAWav(int fd) {
 void RemoveIfLeftBehind(int dir, const char* name) {
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     // While this lock is held no run can take the file as its own (LockNewTemporary).
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && HoldsTheStartOfAWav(fd) &&
@@ -58,14 +59,15 @@ void RemoveIfLeftBehind(int dir, const char* name) {
 bool LockNewTemporary(int fd, const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
     // Locked now; a run clearing the folder that locked it first may have removed it.
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            SameFile(opened, named);
 }
 
 void RemoveLeftBehind(const std::string& folder) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(
-        ::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                  ::closedir);
     if (!dir) return;
     // The names first, then the removals: a file system may move the entries that it has
     // yet to list when one goes.

@@ -68,8 +68,8 @@ TEST_F(LeftBehind, GoWhenNoRunHoldsThemAndEverythingElseStays) {
     const Case cases[] = {
         {".a.wav.s32conv-0000000a", kRiffStart, false, true},
         {".b.wav.s32conv-0000000b", kRf64Start, false, true},
-        {".c.wav.s32conv-0000000c", "", false, true},    // killed before its header
-        {".d.wav.s32conv-0000000d", "RI", false, true},  // ... or within it
+        {".c.wav.s32conv-0000000c", "", false, true},          // killed before its header
+        {".d.wav.s32conv-0000000d", "RI", false, true},        // ... or within it
         {".e.wav.s32conv-0000000e", kRiffStart, true, false},  // a live run's
         {".f.wav.s32conv-0000000f", "notes, not a WAV", false, false},
         {".g.wav.s32conv-00000010", kAviStart, false, false},

@@ -72,10 +72,12 @@ DisplayCheck::DisplayCheck() {
     if (wayland.empty())
         problem_ += "WAYLAND_DISPLAY is not set";
     else if (!WaylandAnswers(wayland))
-        problem_ += "cannot connect to the Wayland display " + wayland + " named by WAYLAND_DISPLAY";
+        problem_ +=
+            "cannot connect to the Wayland display " + wayland + " named by WAYLAND_DISPLAY";
     else
-        problem_ += "the Wayland display " + wayland +
-                    " named by WAYLAND_DISPLAY needs Qt's Wayland plugin, from the package qt6-wayland";
+        problem_ +=
+            "the Wayland display " + wayland +
+            " named by WAYLAND_DISPLAY needs Qt's Wayland plugin, from the package qt6-wayland";
 }
 
 DisplayCheck::~DisplayCheck() { Close(); }
