@@ -29,6 +29,7 @@ if [ "$window" = ON ]; then
   packages+=(
     pkg-config
     qt6-base-dev            # the window (Qt 6 Widgets)
+    libxcb1-dev             # the window's check that its X display answers before Qt starts
     qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
     fonts-ipafont-gothic    # a Japanese Gothic face for the window's texts
   )
@@ -74,3 +75,15 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW="$window" \
   -DBUILD_TESTING="$tests" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 echo "Building with $jobs jobs at once ($cpus CPUs, ${available_mb:-an unknown number of} MB available)"
 cmake --build "$build" -j"$jobs"
+
+# Where the programs are, and the install that CMake's install rules make (the programs,
+# their man pages and the rest; packaging/Install.cmake).
+built=$(cd "$build" && pwd)
+sudo="sudo "
+[ "$(id -u)" -ne 0 ] || sudo=""
+echo
+echo "Built:"
+[ "$window" = OFF ] || printf '  %-23s%q\n' "the window:" "$built/src/s32conv"
+printf '  %-23s%q\n' "the command-line tool:" "$built/src/cli/s32conv-cli"
+echo "To install (into /usr/local; with --prefix DIR, into DIR):"
+printf '  %scmake --install %q\n' "$sudo" "$built"

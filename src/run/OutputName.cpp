@@ -98,6 +98,18 @@ std::string TemporaryOutputName(const std::string& name, uint32_t salt, size_t n
     return parts.folder + "." + parts.name.substr(0, keep) + kTemporaryMark + suffix;
 }
 
+bool IsTemporaryOutputName(const std::string& fileName) {
+    const size_t markBytes = std::char_traits<char>::length(kTemporaryMark);
+    if (fileName.size() < 1 + markBytes + kSaltDigits || fileName.front() != '.') return false;
+    const size_t salt = fileName.size() - kSaltDigits;
+    if (fileName.compare(salt - markBytes, markBytes, kTemporaryMark) != 0) return false;
+    for (size_t i = salt; i < fileName.size(); ++i) {
+        const char digit = fileName[i];
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) return false;
+    }
+    return true;
+}
+
 size_t NameMaxBeside(const std::string& name) {
     const std::string folder = SplitPath(name).folder;
     const long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);

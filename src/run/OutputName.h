@@ -41,6 +41,8 @@ std::string OutputNameInFolder(const std::string& folder, const std::string& def
 // bytes (the folder's NAME_MAX), NAME is cut short, never inside a UTF-8 character; the
 // salt keeps the name unique.
 std::string TemporaryOutputName(const std::string& name, uint32_t salt, size_t nameMax = 255);
+// Whether `fileName` (a name without its folder) has the form of such a name.
+bool IsTemporaryOutputName(const std::string& fileName);
 // The longest file name that the folder of `name` takes, in bytes.
 size_t NameMaxBeside(const std::string& name);
 

@@ -15,6 +15,7 @@
 
 #include "run/FileIo.h"
 #include "run/TemporaryFiles.h"
+#include "run/TemporaryFilesLeftBehind.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
         unnamed_ = fd_ >= 0;
     }
     if (fd_ < 0) {
+        // The temporaries that killed runs left in this folder go first.
+        temporary_files::RemoveLeftBehindOnce(FolderOf(name));
         if (const Result created = CreateNamedTemporary(); !created.Ok()) return created;
     }
     // Held until the run ends, across the naming: the mark of a run in progress.
@@ -109,8 +112,13 @@ Result OutputFile::TakeTemporaryName(Outcome failure, Make make) {
 Result OutputFile::CreateNamedTemporary() {
     return TakeTemporaryName(Outcome::OutputNotOpened, [this](const std::string& temporary) {
         fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return Result{};
-        return Result{errno == EEXIST ? Outcome::OutputAppeared : Outcome::OutputNotOpened, errno};
+        if (fd_ < 0)
+            return Result{errno == EEXIST ? Outcome::OutputAppeared : Outcome::OutputNotOpened,
+                          errno};
+        if (temporary_files::LockNewTemporary(fd_, temporary)) return Result{};
+        // Another run took it for a left-behind one before it was locked: a new name.
+        ::close(std::exchange(fd_, -1));
+        return Result{Outcome::OutputAppeared};
     });
 }
 

@@ -54,9 +54,11 @@ protected:
 // kill leaves nothing, or a valid WAV of the blocks so far. A file that the user agreed to
 // replace stays under the name until the new output is complete and on the device; a run
 // that fails or is stopped before leaves it as it was. Where the file system has no
-// unnamed files (exFAT through FUSE), a hidden temporary name stands in for them. The file
-// under the name is locked for the whole run, the agreed one until it is replaced, so that
-// a second run aimed at the same name is refused instead of writing into it.
+// unnamed files (exFAT through FUSE), a hidden temporary name stands in for them, locked
+// from the moment it is made; the first output in a folder there removes the temporaries
+// that killed runs left (TemporaryFilesLeftBehind). The file under the name is locked for
+// the whole run, the agreed one until it is replaced, so that a second run aimed at the
+// same name is refused instead of writing into it.
 class OutputFile : public OutputTarget {
 public:
     ~OutputFile() override;

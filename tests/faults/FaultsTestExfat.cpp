@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "FaultsHarness.h"
@@ -199,6 +200,69 @@ TEST_P(ExfatKill, LeavesNothingOrAValidWav) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ExfatKill, ::testing::ValuesIn(kLayouts), kit::ParamName);
+
+// A run killed while its output has a temporary name (all of a replacement's run on exFAT)
+// leaves that file behind; the next run that writes into the folder removes it, and removes
+// neither the temporary of a run that is still alive (stopped here) nor any other file.
+TEST_F(Exfat, ALaterRunRemovesTheTemporariesOfKilledRunsOnly) {
+    MakeSparseWav(input, 200);
+    const Bytes expected = Reference({});
+    const Bytes old = kit::PatternBytes(7000);
+    const std::string notes = ".notes.wav.s32conv-0badf00d";  // a name like ours, no WAV
+    const Bytes notesBytes{'n', 'o', 't', 'e', 's'};
+    cli_test::WriteFile(folder + "/" + notes, notesBytes);
+    cli_test::WriteFile(folder + "/.keep", old);
+    using Names = std::set<std::string>;
+    auto temporaries = [&] {
+        const std::vector<std::string> found = TemporaryNames(folder);
+        return Names(found.begin(), found.end());
+    };
+    // Waits until the run has made its temporary and returns its name ("" if it ended).
+    auto replaceUntilTemporary = [&](CliRun& run) {
+        const Names before = temporaries();
+        for (;;) {
+            for (const std::string& found : temporaries())
+                if (before.count(found) == 0) return found;
+            if (run.Ended()) return std::string();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    // The arguments of a run that replaces the file `name`, made anew, with -y.
+    auto replacing = [&](const std::string& name) {
+        cli_test::WriteFile(folder + "/" + name, old);
+        return std::vector<std::string>{"-q", "-y", "-o", folder + "/" + name, input};
+    };
+
+    CliRun live(replacing("live.wav"));
+    const std::string held = replaceUntilTemporary(live);
+    ASSERT_FALSE(held.empty()) << live.Finish().err;
+    ASSERT_TRUE(live.Pause());
+
+    std::string killed;
+    for (int i = 0; i < 3; ++i) {
+        CliRun run(replacing("out.wav"));
+        const std::string made = replaceUntilTemporary(run);
+        ASSERT_FALSE(made.empty()) << run.Finish().err;
+        // The one an earlier kill left went before this run made its own.
+        EXPECT_EQ(temporaries(), (Names{notes, held, made})) << "run " << i;
+        run.Kill();
+        run.Finish();
+        ASSERT_EQ(temporaries().count(made), 1u) << "the kill left no temporary";
+        killed = made;
+    }
+    const RunResult later = cli_test::RunCli({"-q", "-o", folder + "/new.wav", input});
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(temporaries(), (Names{notes, held})) << "left behind: " << killed;
+    EXPECT_TRUE(cli_test::ReadFile(folder + "/" + notes) == notesBytes);
+    EXPECT_TRUE(cli_test::ReadFile(folder + "/.keep") == old);
+    EXPECT_TRUE(cli_test::ReadFile(folder + "/out.wav") == old) << "a killed run replaced it";
+
+    live.Resume();
+    const RunResult ended = live.Finish();
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_TRUE(cli_test::ReadFile(folder + "/live.wav") == expected);
+    EXPECT_EQ(temporaries(), Names{notes});
+}
 
 }  // namespace
 }  // namespace faults

@@ -119,6 +119,21 @@ TEST(OutputName, TheTemporaryNameFitsTheFolder) {
     EXPECT_EQ(TemporaryOutputName("name.wav", 42, 12), "." + mark);
 }
 
+// The names a later run may take for temporaries left behind: every name that
+// TemporaryOutputName makes, and none that only looks like one.
+TEST(OutputName, OnlyTheTemporaryNamesHaveTheirForm) {
+    for (const std::string& name :
+         {TemporaryOutputName("out.wav", 0x1234abcd), TemporaryOutputName("テスト.wav", 0),
+          TemporaryOutputName("name.wav", 0xffffffff, 12),
+          TemporaryOutputName(std::string(255, 'a'), 7, 255)})
+        EXPECT_TRUE(IsTemporaryOutputName(name)) << name;
+    for (const char* name :
+         {"out.wav", ".out.wav", "out.wav.s32conv-1234abcd", ".out.wav.s32conv-1234abc",
+          ".out.wav.s32conv-1234abcde", ".out.wav.s32conv-1234ABCD", ".out.wav.s32conv-1234abcg",
+          ".out.wav.s32conv_1234abcd", ".out.wav.s32conv-1234abcd.wav", ".s32conv-1234abc"})
+        EXPECT_FALSE(IsTemporaryOutputName(name)) << name;
+}
+
 // A scratch folder with the input in it.
 class JudgeOutputNameTest : public ::testing::Test {
 protected:
