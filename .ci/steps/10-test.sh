@@ -14,3 +14,10 @@ if [ -n "$unlabelled" ]; then
   echo "$unlabelled" >&2
   exit 1
 fi
+# The set-up ends by saying where the programs are (paths that exist) and how to install them.
+for program in $(sed -n 's/^  the \(window\|command-line tool\): *//p' build/test.log); do
+  [ -x "$program" ] || { echo "the set-up named a program that is not there: $program" >&2; exit 1; }
+done
+[ "$(grep -c '^  the \(window\|command-line tool\): ' build/test.log)" -eq 2 ] &&
+  grep -q '^  \(sudo \)\?cmake --install ' build/test.log ||
+  { echo "the set-up did not end with the programs' paths and the install command" >&2; exit 1; }
