@@ -1,6 +1,7 @@
 #include "InputSession.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,15 @@
 #include "run/OutputName.h"
 #include "vcl/Windows.h"
 #include "wav/StreamSource.h"
+
+namespace {
+
+bool StandardInputIsFolder() {
+    struct stat info {};
+    return ::fstat(0, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
                            bool startupWarning, OutputClaimant claimant)
@@ -74,6 +84,9 @@ InputResult InputSession::Run() {
     }
     // A person would have to type the WAV bytes: nothing is read, nothing is written.
     if (InputIsStream() && ::isatty(0)) return Refuse({Outcome::InputIsTerminal});
+    // A folder redirected to standard input: its reads fail (EISDIR), which the header
+    // reader would take for an empty stream.
+    if (InputIsStream() && StandardInputIsFolder()) return Refuse({Outcome::InputIsFolder});
     // -o FILE names exactly FILE: the save dialog adds no extension.
     form_->SaveDialog1->DefaultExt.clear();
     // (1)
