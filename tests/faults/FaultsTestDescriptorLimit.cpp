@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,18 +47,20 @@ class DescriptorLimit : public ::testing::TestWithParam<LimitCase> {
 protected:
     void SetUp() override {
         for (int i = 0; i < kInputs; ++i) {
-            const std::string name = "t" + std::to_string(i + 1);
-            inputs.push_back(dir.File(name + ".wav"));
+            inputs.push_back(Input(dir.Path(), i) + ".wav");
             MakePatternWav(inputs.back(), 3, static_cast<uint32_t>(i + 1));
-            references.push_back(dir.File(name + ".reference.wav"));
+            references.push_back(Input(dir.Path(), i) + ".reference.wav");
             const RunResult r = cli_test::RunCli({"-q", "-o", references.back(), inputs.back()});
             ASSERT_EQ(r.exitCode, 0) << r.err;
         }
     }
 
-    // The output of input `i` in `folder`.
+    // Input `i` in `folder`, without its extension, and its output there.
+    static std::string Input(const std::string& folder, int i) {
+        return folder + "/t" + std::to_string(i + 1);
+    }
     static std::string Output(const std::string& folder, int i) {
-        return folder + "/t" + std::to_string(i + 1) + "_32bit.wav";
+        return Input(folder, i) + "_32bit.wav";
     }
     // How many outputs in `folder` are their input's whole conversion.
     int CompleteOutputs(const std::string& folder) const {
@@ -81,6 +84,12 @@ int SummaryConverted(const std::string& err) {
     return -1;
 }
 
+std::vector<std::string> SortedNames(const std::string& folder) {
+    std::vector<std::string> names = Names(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 size_t Count(const std::string& text, const std::string& line) {
     size_t n = 0;
     for (const std::string& l : cli_test::Lines(text)) n += l == line ? 1 : 0;
@@ -93,6 +102,7 @@ TEST_P(DescriptorLimit, TheSummaryIsWhatTheFilesAre) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string folder = dir.File("out" + std::to_string(run));
         ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        const std::vector<std::string> before = SortedNames(dir.Path());
         if (c.existingOutputs)
             for (int i = 0; i < kInputs; ++i) cli_test::WriteFile(Output(folder, i), Bytes{'o'});
         std::vector<std::string> args = c.options;
@@ -103,6 +113,7 @@ TEST_P(DescriptorLimit, TheSummaryIsWhatTheFilesAre) {
         const RunResult r = cli.Finish();
         ASSERT_FALSE(cli.killedAtDeadline) << "the jobs waited for each other for ever";
         const int complete = CompleteOutputs(folder);
+        EXPECT_EQ(SortedNames(dir.Path()), before) << "a file was written beside the inputs";
         EXPECT_EQ(SummaryConverted(r.err), complete) << "the summary and the files disagree:\n"
                                                      << r.err;
         if (c.reason == nullptr) {
