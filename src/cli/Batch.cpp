@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "DescriptorShare.h"
 #include "InputSession.h"
 #include "OutputClaims.h"
 #include "Signals.h"
@@ -86,7 +87,16 @@ public:
           atOnce_(options.jobs > 1 && options.inputs.size() > 1),
           console_(options.quiet, !atOnce_ && options.OutputToStdout()),
           jobs_(options.inputs.size()),
-          claims_(InputsOf(options)) {}
+          claims_(InputsOf(options)),
+          descriptors_(options.inputs.size()) {
+        // A job that waits for an earlier input's claim holds no file meanwhile.
+        claims_.OnWait([this](bool waiting) {
+            if (waiting)
+                descriptors_.Pause();
+            else
+                descriptors_.Resume();
+        });
+    }
 
     int Run();
 
@@ -114,6 +124,7 @@ private:
     std::mutex mutex_;
     std::vector<Job> jobs_;
     OutputClaims claims_;           // no two inputs write one output
+    DescriptorShare descriptors_;   // an input that found none free runs again
     size_t next_ = 0;               // the next input to start, under mutex_
     size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
     Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
@@ -168,7 +179,15 @@ void Batch::Work() {
                 break;
             index = next_++;
         }
-        const InputResult result = RunJob(index);
+        descriptors_.Begin(index);
+        InputResult result = RunJob(index);
+        // Nothing was written: the input runs again from the start, with a log of its own,
+        // once another job's files are closed.
+        while (atOnce_ && result.outOfDescriptors && descriptors_.Retry(index)) {
+            jobs_[index].capture = {};
+            result = RunJob(index);
+        }
+        descriptors_.End();
         // Later inputs wait for this one's claim: whatever it came to (a refusal before its
         // output step, an error that ended its session), it claims nothing more.
         claims_.Settle(index);
@@ -205,6 +224,7 @@ void Batch::Wait() {
     const Clock::time_point now = Clock::now();
     auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kLookEvery);
     if (cli_signals::Received() != 0) {
+        descriptors_.Stop();
         if (nextWake_ == Clock::time_point{}) nextWake_ = now + kStopGrace;
         if (now >= nextWake_) {
             for (std::thread& thread : threads_) cli_signals::Wake(thread.native_handle());

@@ -1,8 +1,10 @@
 #include "InputSession.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <exception>
 
@@ -11,6 +13,34 @@
 #include "run/OutputName.h"
 #include "vcl/Windows.h"
 #include "wav/StreamSource.h"
+
+namespace {
+
+bool StandardInputIsFolder() {
+    struct stat info {};
+    return ::fstat(0, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A step that found no file descriptor free (EMFILE), before the output was touched: the
+// input opened, the output created, or the folder it is flushed through opened.
+bool OutOfDescriptors(const Result& step) {
+    if (step.error != EMFILE) return false;
+    switch (step.outcome) {
+    case Outcome::InputNotOpened:
+    case Outcome::HeaderNotOpened:
+    case Outcome::OutputNotOpened:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The conversion ran to its end, or to a stop.
+bool ConversionRan(const Result& step) {
+    return step.outcome == Outcome::Converted || step.outcome == Outcome::Interrupted;
+}
+
+}  // namespace
 
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
                            bool startupWarning, OutputClaimant claimant)
@@ -74,6 +104,9 @@ InputResult InputSession::Run() {
     }
     // A person would have to type the WAV bytes: nothing is read, nothing is written.
     if (InputIsStream() && ::isatty(0)) return Refuse({Outcome::InputIsTerminal});
+    // A folder redirected to standard input: its reads fail (EISDIR), which the header
+    // reader would take for an empty stream.
+    if (InputIsStream() && StandardInputIsFolder()) return Refuse({Outcome::InputIsFolder});
     // -o FILE names exactly FILE: the save dialog adds no extension.
     form_->SaveDialog1->DefaultExt.clear();
     // (1)
@@ -106,9 +139,11 @@ InputResult InputSession::Run() {
         return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
     }
     if (!preflight.Ok()) {
+        // No descriptor free is a reason of the moment: pressed to show it, the conversion
+        // could run, past the output's checks below.
+        if (OutOfDescriptors(preflight)) return Refuse(preflight);
         const Result shown = ShowConversionRefusal(preflight);
-        return shown.outcome == Outcome::Converted ? InputResult{Verdict::Converted}
-                                                   : Refuse(shown);
+        return ConversionRan(shown) ? Ended(shown) : Refuse(shown);
     }
 
     if (const std::optional<size_t> other = OutputIsAnotherInput()) {
@@ -197,9 +232,17 @@ Result InputSession::ShowConversionRefusal(const Result& preflight) {
     const Result output = ChooseOutput();
     if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
         return preflight;  // (2) said it, if it could
-    if (!ConversionButton().Enabled() || !PressConversion()) return preflight;
+    if (!ConversionButton().Enabled()) return preflight;
+    // Should the reason have been one of the moment (the input changed meanwhile) and not
+    // come again, the conversion writes the output the options name, and asks about a file
+    // there as they answer: never the name that (2) fell back to after its No.
+    if (!options_.OutputToStdout()) form_->SaveDialog1->SetFileName(WantedOutput());
+    windows_.AnswerQuestionsWith(options_.yes ? vcl::IDYES : vcl::IDNO);
+    if (!PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
     const Result refused = form_->lastStep;
+    // Then the conversion ran, and the input counts as it ended.
+    if (ConversionRan(refused)) return refused;
     return refused.Ok() ? preflight : refused;
 }
 
@@ -227,7 +270,10 @@ InputResult InputSession::Convert() {
     }
     console_.StartProgress(claimant_.index + 1, options_.inputs.size());
     if (!PressConversion()) return {Verdict::Failed};  // the error box said why
-    const Result step = form_->lastStep;
+    return Ended(form_->lastStep);
+}
+
+InputResult InputSession::Ended(const Result& step) {
     if (step.outcome == Outcome::Interrupted) return Interrupted();
     if (step.outcome != Outcome::Converted) {
         const InputResult failed = Refuse(step);
@@ -251,5 +297,6 @@ InputResult InputSession::Refuse(const Result& step) {
     // A file can be looked at again for what it is; what a stream held is gone.
     report_.Refusal(
         step, InputIsStream() ? std::string() : NextStep(step, options_, input_, form_->Format()));
-    return {RowOf(step.outcome).verdict};
+    // What a stream held is gone: it cannot be run again.
+    return {RowOf(step.outcome).verdict, 0, !InputIsStream() && OutOfDescriptors(step)};
 }

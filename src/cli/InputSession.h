@@ -18,6 +18,9 @@
 struct InputResult {
     Verdict verdict = Verdict::Failed;
     int stopSignal = 0;  // the signal that stopped the run, 0 for none
+    // It failed for want of a file descriptor (EMFILE) before its output was touched, and
+    // its input is a file: running it again later reads and writes what this run did not.
+    bool outOfDescriptors = false;
 };
 
 class InputSession {
@@ -44,6 +47,8 @@ private:
     // (2) with the output the options name, or its stand-in for standard output.
     Result ChooseOutput();
     InputResult Convert();
+    // What the conversion that ran came to: converted, stopped, or failed.
+    InputResult Ended(const Result& step);
     // Takes the steps that show a refusal in the log; returns the refusal to report.
     Result ShowConversionRefusal(const Result& preflight);
     // The button of the conversion the options choose.

@@ -14,7 +14,11 @@ std::optional<size_t> OutputClaims::Claim(size_t index, const NamePlace& place) 
     std::unique_lock lock(mutex_);
     std::optional<size_t> holder;
     for (size_t i = 0; i < index && !holder; ++i) {
-        changed_.wait(lock, [&] { return slots_[i].decided; });
+        if (!slots_[i].decided) {
+            if (onWait_) onWait_(true);
+            changed_.wait(lock, [&] { return slots_[i].decided; });
+            if (onWait_) onWait_(false);
+        }
         if (slots_[i].claimed == place) holder = i;
     }
     Slot& own = slots_[index];

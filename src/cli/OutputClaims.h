@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -37,6 +38,9 @@ public:
     // Input `index` claims nothing (more): it ended, or it writes no file. A claim it made
     // stays. Safe to call again.
     void Settle(size_t index);
+    // Called (under the claims' lock) as a claimant begins to wait for an earlier input,
+    // with true, and as it goes on, with false. Set before the first claim.
+    void OnWait(std::function<void(bool waiting)> hook) { onWait_ = std::move(hook); }
 
 private:
     struct Slot {
@@ -48,6 +52,7 @@ private:
     std::condition_variable changed_;
     std::vector<Slot> slots_;
     std::vector<Input> inputs_;  // fixed from the start: read without the lock
+    std::function<void(bool)> onWait_;
 };
 
 // What an input's session needs: the run's claims (none for an input alone) and its index.

@@ -12,10 +12,14 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes the one folder `path`, whose parent is there; true when it is a folder afterwards.
+// Makes the one folder `path`, whose parent is there; none when it is a folder afterwards.
 std::optional<FolderProblem> MakeOne(const std::string& path, const std::string& dir) {
-    if (::mkdir(path.c_str(), 0777) == 0 || IsFolder(path)) return std::nullopt;
+    if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+    // mkdir's reason, before the look below replaces errno.
     const int error = errno;
+    if (IsFolder(path)) return std::nullopt;  // there already, or made by another meanwhile
+    // The name is taken by something that is no folder: a file, or a symbolic link that
+    // leads to one or to nothing.
     if (error == EEXIST || error == ENOTDIR)
         return FolderProblem{true, "-d takes a folder, and " + path + " is not one"};
     const std::string which = path == dir ? "" : " " + path;

@@ -59,17 +59,25 @@ int FlushData(int fd) {
     return 0;
 }
 
-int FlushFolderOf(const std::string& name) {
+int OpenFolderOf(const std::string& name) {
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = 0;
-    while (::fsync(fd) != 0) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int FlushFolder(int folder) {
+    while (::fsync(folder) != 0) {
         if (errno == EINTR) continue;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) error = errno;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
         break;
     }
+    return 0;
+}
+
+int FlushFolderOf(const std::string& name) {
+    const int fd = OpenFolderOf(name);
+    if (fd < 0) return errno;
+    const int error = FlushFolder(fd);
     ::close(fd);
     return error;
 }

@@ -38,7 +38,11 @@ bool WriteFully(int fd, const void* buffer, size_t count, const std::atomic<int>
 
 // Flushes the file's data (and the size that reaches it) to the device: 0, or an errno.
 int FlushData(int fd);
-// Flushes the folder of the file `name` (the entries: a name linked, renamed or removed)
-// to the device: 0, or an errno. A folder that cannot be flushed (some FUSE file systems
+// Opens the folder of the file `name` for FlushFolder: its descriptor, or -1 with errno.
+int OpenFolderOf(const std::string& name);
+// Flushes the folder open at `folder` (the entries: a name linked, renamed or removed) to
+// the device: 0, or an errno. A folder that cannot be flushed (some FUSE file systems
 // refuse fsync on one) counts as flushed.
+int FlushFolder(int folder);
+// The same for the folder of the file `name`, opened for it: 0, or an errno.
 int FlushFolderOf(const std::string& name);

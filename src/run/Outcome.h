@@ -44,6 +44,7 @@ enum class Outcome {
     OutputAppeared,        // a file took the name after the question; asked again, never logged
     OutputIsTerminal,      // the command line's WAV data would go to a terminal
     InputIsTerminal,       // the command line's WAV data would come from a terminal
+    InputIsFolder,         // the command line's standard input is a folder
     OutputClaimed,         // an earlier input of the same command line writes that file
     OutputIsAnotherInput,  // the output is another input of the same command line
 
@@ -139,12 +140,15 @@ inline constexpr OutcomeRow kRows[] = {
      "is a dangling symbolic link; it was not touched"},
     {O::OutputBusy, kOutputNotOpenedLine, Out, V::Refused, kAnotherRun},
     {O::OutputAppeared, nullptr, Out, V::Refused, kAnotherRun},
-    // The window meets none of these four: no line. After the reasons of OutputClaimed and
+    // The window meets none of these five: no line. After the reasons of OutputClaimed and
     // OutputIsAnotherInput comes the other input.
     {O::OutputIsTerminal, nullptr, Out, V::Refused,
      "will not write a WAV file to a terminal; redirect it or use -o FILE"},
     {O::InputIsTerminal, nullptr, In, V::Refused,
      "will not read a WAV file from a terminal; redirect it or name a file", kStops},
+    // As a folder named as the input, which cannot be opened as a file: failed, not refused.
+    {O::InputIsFolder, nullptr, In, V::Failed, "is a folder, not a WAV file; nothing was read",
+     kStops},
     {O::OutputClaimed, nullptr, Out, V::Refused, "is the output of an earlier input"},
     {O::OutputIsAnotherInput, nullptr, Out, V::Refused,
      "is another input of this run; it was not touched"},

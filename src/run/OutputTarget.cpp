@@ -124,6 +124,13 @@ Result OutputFile::CreateNamedTemporary() {
 
 Result OutputFile::Place(const std::optional<FileId>& agreed, const std::optional<FileId>& input) {
     if (temporary_files::EndingAtOnce()) return {Outcome::OutputNotOpened, EINTR};
+    // The folder that Finish flushes is opened before the first sample: a job of a batch
+    // that finds no descriptor free fails now, with nothing written, not after the last.
+    // Where it cannot be opened for another reason, Finish tries again and says why.
+    if ((flush_ || agreed) && folderFd_ < 0) {
+        folderFd_ = OpenFolderOf(name_);
+        if (folderFd_ < 0 && errno == EMFILE) return {Outcome::OutputNotOpened, EMFILE};
+    }
     return agreed ? LockAgreed(*agreed, input) : PlaceNew();
 }
 
@@ -179,6 +186,7 @@ Result OutputFile::LockAgreed(const FileId& agreed, const std::optional<FileId>&
     // A file this user may not read cannot be locked; it is replaced all the same, as the
     // swap at the end checks which file it displaces.
     const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EMFILE) return {Outcome::OutputNotOpened, EMFILE};
     if (fd >= 0) {
         const std::optional<FileId> opened = IdOfOpenFile(fd);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -306,7 +314,7 @@ Result OutputFile::Finish() {
     if (const Result closed = Close(); !closed.Ok()) return closed;
     if (!linked || !temporaryName_.empty()) return {Outcome::OutputVanished};
     if (flush_) {
-        if (const int error = FlushFolderOf(name_)) return {Outcome::WriteFailed, error};
+        if (const int error = FlushFolderAtEnd()) return {Outcome::WriteFailed, error};
     }
     return added;
 }
@@ -328,8 +336,15 @@ Result OutputFile::TakeAgreedPlace() {
     if (const Result exchanged = Exchange(); !exchanged.Ok()) return exchanged;
     replaced_ = true;
     if (const Result closed = Close(); !closed.Ok()) return closed;
-    if (const int error = FlushFolderOf(name_)) return {Outcome::WriteFailed, error};
+    if (const int error = FlushFolderAtEnd()) return {Outcome::WriteFailed, error};
     return {};
+}
+
+int OutputFile::FlushFolderAtEnd() {
+    if (folderFd_ < 0) return FlushFolderOf(name_);
+    const int error = FlushFolder(folderFd_);
+    ::close(std::exchange(folderFd_, -1));
+    return error;
 }
 
 // An unnamed file gets a temporary name beside the output's, for the swap.
@@ -393,6 +408,7 @@ Result OutputFile::Close() {
 void OutputFile::Discard() {
     if (fd_ >= 0) (void)Close();
     if (agreedFd_ >= 0) ::close(std::exchange(agreedFd_, -1));
+    if (folderFd_ >= 0) ::close(std::exchange(folderFd_, -1));
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
     Named();
 }

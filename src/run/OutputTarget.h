@@ -108,6 +108,8 @@ private:
     Result Exchange();
     Result Close();
     Result WhyNameTaken(const std::optional<FileId>& input) const;
+    // Flushes the folder, through folderFd_ where Place opened it: 0, or an errno.
+    int FlushFolderAtEnd();
     void ReserveAhead();
     void GiveBackReservation();
     void Discard();
@@ -126,6 +128,7 @@ private:
     FileId agreed_;
     std::optional<FileId> input_;
     int agreedFd_ = -1;
+    int folderFd_ = -1;  // the folder Finish flushes, opened before the first sample
     const OutputLayout* layout_ = &RiffLayout();
     uint64_t dataBytes_ = 0;   // what the header describes
     uint64_t frames_ = 0;      // ... in frames

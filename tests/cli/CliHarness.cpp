@@ -107,7 +107,10 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
             options.stderrFile.empty()
                 ? err[1]
                 : ::open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (stdoutFd < 0 || stderrFd < 0) ::_exit(126);
+        const int stdinFd =
+            options.stdinFile.empty() ? 0 : ::open(options.stdinFile.c_str(), O_RDONLY);
+        if (stdinFd < 0 || stdoutFd < 0 || stderrFd < 0) ::_exit(126);
+        ::dup2(stdinFd, 0);
         ::dup2(stdoutFd, 1);
         ::dup2(stderrFd, 2);
         ExecChild(args, options);

@@ -40,6 +40,7 @@ struct RunOptions {
     bool unprivileged = false;             // the child runs as uid/gid 65534
     std::string workingDir;                // where the child runs, if not here
     bool stdoutClosed = false;             // stdout is a pipe that nobody reads: EPIPE
+    std::string stdinFile;                 // stdin is this file or folder, opened for reading
     std::string stdoutFile;                // stdout is this file (created) instead of a pipe
     std::string stderrFile;                // stderr is this file (created) instead of a pipe
     std::vector<std::string> environment;  // "NAME=value": set in the child besides ours

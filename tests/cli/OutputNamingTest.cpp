@@ -1,9 +1,13 @@
 // The command line's output names: a default that says which conversion the output holds,
 // -o FILE exactly as given, the names of standard output, and no WAV data on a terminal.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "CliHarness.h"
 
@@ -62,16 +66,63 @@ TEST_F(CliNames, OutputFolderIsMadeWhenMissing) {
     }
     ExpectOutputHeader(ReadFile(dir.File("new/sub/take_32bit.wav")), 2, 44100);
 
+    // A file, and symbolic links to nothing and to a file, on the way or at the end.
     WriteFile(dir.File("file"), Bytes{1, 2, 3});
-    for (const char* notAFolder : {"file", "file/sub"}) {
-        SCOPED_TRACE(notAFolder);
-        const RunResult r = RunCli({"-d", dir.File(notAFolder), input});
+    ASSERT_EQ(::symlink("nowhere", dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("file", dir.File("to-file").c_str()), 0);
+    const struct {
+        const char* given;
+        const char* notAFolder;
+    } cases[] = {{"file", "file"},
+                 {"file/sub", "file"},
+                 {"dangling", "dangling"},
+                 {"dangling/sub", "dangling"},
+                 {"to-file/sub", "to-file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const RunResult r = RunCli({"-d", dir.File(c.given), input});
         EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_EQ(r.err, "s32conv-cli: -d takes a folder, and " + dir.File("file") +
+        EXPECT_EQ(r.err, "s32conv-cli: -d takes a folder, and " + dir.File(c.notAFolder) +
                              " is not one\nTry 's32conv-cli --help'.\n");
         EXPECT_EQ(r.out, "") << "the input was read";
     }
     EXPECT_EQ(ReadFile(dir.File("file")), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(Exists(dir.File("nowhere"))) << "a folder was made where the link points";
+}
+
+// A folder that cannot be made is named with mkdir's own reason: a read-only file system
+// (a tmpfs mounted read-only), a folder this user may not write. Nothing is read.
+TEST_F(CliNames, OutputFolderThatCannotBeMadeSaysWhy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: to mount a tmpfs, and to run the tool as another user";
+    const std::string readOnly = dir.File("ro");
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0777), 0);
+    if (::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "mode=0777") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{readOnly};
+    const std::string closed = dir.File("closed");
+    ASSERT_EQ(::mkdir(closed.c_str(), 0555), 0);
+
+    const struct {
+        std::string parent;
+        bool unprivileged;
+        const char* reason;
+    } cases[] = {{readOnly, false, "Read-only file system"}, {closed, true, "Permission denied"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        RunOptions options;
+        options.unprivileged = c.unprivileged;
+        const std::string wanted = c.parent + "/new/sub";
+        const RunResult r = RunCli({"-d", wanted, input}, options);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "s32conv-cli: " + wanted + ": cannot create the folder " + c.parent +
+                             "/new: " + c.reason + "\n");
+        EXPECT_EQ(r.out, "") << "the input was read";
+        EXPECT_TRUE(kit::DirectoryEntries(c.parent).empty());
+    }
 }
 
 TEST_F(CliNames, OutputNamesExactlyTheFileGiven) {

@@ -1,5 +1,6 @@
 // Standard input as INPUT and standard output after -o: the bytes of the file conversion,
-// streamed as they come; and a standard output that nobody reads.
+// streamed as they come; a folder that is no stream; and a standard output that nobody
+// reads.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,6 +95,25 @@ TEST_F(Streaming, OutputStartsBeforeTheInputEnds) {
     const RunResult r = cli.Finish();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Mismatch(Bytes(r.out.begin(), r.out.end()), expected), "");
+}
+
+// A folder redirected to standard input holds no stream: its reads fail, and the run says
+// so before anything is read or written, for a conversion and for -n.
+using FolderAsStdin = CliCaseTest;
+
+TEST_F(FolderAsStdin, IsRefusedForWhatItIs) {
+    RunOptions options;
+    options.stdinFile = dir.Path();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", output, "-"}, std::vector<std::string>{"-n", "-"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult r = RunCli(args, options);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err,
+                  "s32conv-cli: standard input: is a folder, not a WAV file; nothing was read\n");
+        EXPECT_EQ(r.out, "") << "the header reader ran";
+        EXPECT_FALSE(Exists(output));
+    }
 }
 
 // --- Nobody reads standard output -----------------------------------------------------------

@@ -55,7 +55,8 @@ Bytes WavHeader(size_t dataBytes) {
 }  // namespace
 
 CliRun::CliRun(const std::vector<std::string>& args,
-               const std::vector<std::string>& extraEnvironment, bool startStopped) {
+               const std::vector<std::string>& extraEnvironment, bool startStopped,
+               std::optional<rlim_t> openFiles) {
     std::vector<std::string> argv = cli_test::CliCommand(false);
     argv.insert(argv.end(), args.begin(), args.end());
     // The extra variables replace inherited ones of the same name.
@@ -80,6 +81,12 @@ CliRun::CliRun(const std::vector<std::string>& args,
     if (pid_ == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (openFiles) {
+            // Whatever this process has open (close-on-exec or not) takes no slot below it.
+            for (int fd = 3; fd < static_cast<int>(*openFiles); ++fd) ::close(fd);
+            const rlimit limit{*openFiles, *openFiles};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        }
         if (startStopped) ::raise(SIGSTOP);
         ::execve(argvp[0], argvp.data(), envp.data());
         ::_exit(127);

@@ -3,6 +3,7 @@
 // made in a moment, and the checks of what a reader can find at the output name.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -46,10 +47,11 @@ class CliRun {
 public:
     // Starts the program with `args`; `extraEnvironment` ("NAME=value") is added to the
     // child's environment only. A child started stopped waits before its exec until Resume,
-    // so that several runs can be let go at one moment.
+    // so that several runs can be let go at one moment. With `openFiles`, the child starts
+    // with that RLIMIT_NOFILE and nothing open below it but its standard streams.
     explicit CliRun(const std::vector<std::string>& args,
                     const std::vector<std::string>& extraEnvironment = {},
-                    bool startStopped = false);
+                    bool startStopped = false, std::optional<rlim_t> openFiles = std::nullopt);
     ~CliRun();  // kills a child that is still running
     CliRun(const CliRun&) = delete;
     CliRun& operator=(const CliRun&) = delete;
