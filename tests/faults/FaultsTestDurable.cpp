@@ -64,9 +64,9 @@ TEST(PowerCut, AfterAReplacementLeavesTheNewFileWhole) {
     const std::optional<uint64_t> flushes = volume.Flushes(), commits = volume.JournalCommits();
     const RunResult r = cli_test::RunCli({"-q", "-y", "-o", output, input});
     const auto ended = std::chrono::steady_clock::now();
-    const std::string during = "during the run, flushes the device completed: " +
-                               Count(flushes, volume.Flushes()) +
-                               ", journal commits: " + Count(commits, volume.JournalCommits());
+    const std::string during =
+        "during the run, flushes the device completed: " + Count(flushes, volume.Flushes()) +
+        ", journal commits: " + Count(commits, volume.JournalCommits());
     // The cut, at once: the run has said that the new file is in place.
     uint32_t flags = EXT4_GOING_FLAGS_NOLOGFLUSH;
     const int shut = ::ioctl(fd, EXT4_IOC_SHUTDOWN, &flags);

@@ -166,8 +166,8 @@ bool LoopVolume::Mount() {
     // What the folder shows now is the file system on this device.
     struct stat at {};
     if (::stat(folder_.c_str(), &at) == 0 && at.st_dev == rdev_) return true;
-    why_ = "mounted " + device_ + " (" + Numbers(rdev_) + ") at " + folder_ +
-           ", which shows " + Numbers(at.st_dev);
+    why_ = "mounted " + device_ + " (" + Numbers(rdev_) + ") at " + folder_ + ", which shows " +
+           Numbers(at.st_dev);
     ::umount2(folder_.c_str(), MNT_DETACH);
     return false;
 }
@@ -245,9 +245,8 @@ std::optional<uint64_t> LoopVolume::JournalCommits() const {
 }
 
 std::string LoopVolume::Describe() const {
-    std::string text = (device_.empty() ? std::string("no device") : device_ + " (" +
-                                                                      Numbers(rdev_) + ")") +
-                       " on " + image_ + "; at " + folder_ + ": ";
+    std::string text = device_.empty() ? "no device" : device_ + " (" + Numbers(rdev_) + ")";
+    text += " on " + image_ + "; at " + folder_ + ": ";
     const std::string mount = MountAt(folder_);
     text += mount.empty() ? "nothing mounted" : mount;
     for (const std::string& before : history_) text += "; " + before;
