@@ -13,11 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
-#include <thread>
 
 #include "CliCommand.h"
 #include "FaultsHarness.h"
@@ -38,38 +39,55 @@ namespace {
 
 // --- A power cut after -y ----------------------------------------------------------------
 
+std::string Count(const std::optional<uint64_t>& before, const std::optional<uint64_t>& after) {
+    return before && after ? std::to_string(*after - *before) : std::string("(unknown)");
+}
+
 TEST(PowerCut, AfterAReplacementLeavesTheNewFileWhole) {
-    // A journal commit every 5 s: the cut comes after one, so that the names are on the
-    // device, and the data only if the program flushed it.
-    const VolumeKind ext4{"mkfs.ext4", {"-q", "-F"}, "e2fsprogs", nullptr, "ext4", "commit=5"};
-    LoopVolume volume(ext4, "256M");
+    // No journal commit comes by itself while the test runs: what is on the device at the
+    // cut is what the program flushed before it reported success.
+    const VolumeKind ext4{"mkfs.ext4", {"-q", "-F"}, "e2fsprogs", nullptr, "ext4", "commit=600"};
+    LoopVolume volume(ext4, "64M");
     if (!volume.Ready()) GTEST_SKIP() << "no ext4 volume: " << volume.Why();
     TempDir dir;
     const std::string input = dir.File("in.wav"), reference = dir.File("reference.wav");
     const std::string output = volume.Folder() + "/take.wav";
-    MakePatternWav(input, 60, 5);  // 30 s at 48 kHz
+    MakePatternWav(input, 16, 5);  // 11 s at 48 kHz
     ASSERT_EQ(cli_test::RunCli({"-q", "-o", reference, input}).exitCode, 0);
     // The earlier file, on the device before the run.
-    MakePatternWav(dir.File("earlier.wav"), 30, 6);
+    MakePatternWav(dir.File("earlier.wav"), 8, 6);
     ASSERT_EQ(cli_test::RunCli({"-q", "-o", output, dir.File("earlier.wav")}).exitCode, 0);
-    ::sync();
-
-    const RunResult r = cli_test::RunCli({"-q", "-y", "-o", output, input});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::this_thread::sleep_for(7s);
     const int fd = ::open(volume.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    ASSERT_EQ(::syncfs(fd), 0) << std::strerror(errno);
+
+    const std::optional<uint64_t> flushes = volume.Flushes(), commits = volume.JournalCommits();
+    const RunResult r = cli_test::RunCli({"-q", "-y", "-o", output, input});
+    const auto ended = std::chrono::steady_clock::now();
+    const std::string during =
+        "during the run, flushes the device completed: " + Count(flushes, volume.Flushes()) +
+        ", journal commits: " + Count(commits, volume.JournalCommits());
+    // The cut, at once: the run has said that the new file is in place.
     uint32_t flags = EXT4_GOING_FLAGS_NOLOGFLUSH;
     const int shut = ::ioctl(fd, EXT4_IOC_SHUTDOWN, &flags);
     const int error = errno;
+    const auto cut = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - ended);
     ::close(fd);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     if (shut != 0) GTEST_SKIP() << "no shutdown ioctl here: " << std::strerror(error);
-    ASSERT_TRUE(volume.Remount()) << volume.Why();
+    const std::string before = volume.Describe();
+    ASSERT_TRUE(volume.Remount()) << volume.Why() << "\nbefore the restart: " << before;
 
-    EXPECT_EQ(CompareFiles(output, reference), "") << "the replacement did not survive the cut";
     std::vector<std::string> names = Names(volume.Folder());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"lost+found", "take.wav"}));
+    const std::string what = "cut " + std::to_string(cut.count()) + " ms after the run ended; " +
+                             during + "\nbefore the restart: " + before +
+                             "\nafter the restart: " + volume.Describe() +
+                             "\nnames after the restart: " + ::testing::PrintToString(names);
+    EXPECT_EQ(CompareFiles(output, reference), "") << "the replacement did not survive the cut\n"
+                                                   << what;
+    EXPECT_EQ(names, (std::vector<std::string>{"lost+found", "take.wav"})) << what;
 }
 
 // --- The flushes a run makes ---------------------------------------------------------------
