@@ -39,8 +39,14 @@ mkdir -p "$findings"
 symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer)
 
 # The sum, or the largest, of a libFuzzer final stat over the worker logs given after it.
-sum_stat() { local key=$1; shift; cat "$@" | awk -v key="stat::$key:" '$1 == key { s += $2 } END { print s + 0 }'; }
-max_stat() { local key=$1; shift; cat "$@" | awk -v key="stat::$key:" '$1 == key && $2 > m { m = $2 } END { print m + 0 }'; }
+sum_stat() {
+    local key=$1; shift
+    cat "$@" | awk -v key="stat::$key:" '$1 == key { s += $2 } END { print s + 0 }'
+}
+max_stat() {
+    local key=$1; shift
+    cat "$@" | awk -v key="stat::$key:" '$1 == key && $2 > m { m = $2 } END { print m + 0 }'
+}
 per_second() { echo $(($1 / ($2 > 0 ? $2 : 1))); }
 
 first_report='/^==[0-9]*==ERROR\|^s32conv_fuzz: \|runtime error: \|^SUMMARY: /'
@@ -57,7 +63,8 @@ report_findings() {
         fi
     done
     # Each worker removes its folder as it ends; libFuzzer writes only its logs here.
-    mapfile -t left < <(find "$dir/tmp" -mindepth 1; find "$dir/logs" -mindepth 1 ! -name 'fuzz-*.log')
+    mapfile -t left < <(find "$dir/tmp" -mindepth 1
+        find "$dir/logs" -mindepth 1 ! -name 'fuzz-*.log')
     if [ "$status" -eq 0 ] && [ ${#reported[@]} -eq 0 ] && [ ${#saved[@]} -eq 0 ] &&
         [ ${#left[@]} -eq 0 ]; then
         return 0
@@ -96,7 +103,9 @@ for entry in "${targets[@]}"; do
     dir=$work/$name
     mkdir -p "$dir/logs" "$dir/tmp" "$dir/corpus" "$findings/$name"
     for folder in $folders; do
-        for seed in tests/fuzz/corpus/"$folder"/*; do cp "$seed" "$dir/corpus/$folder-${seed##*/}"; done
+        for seed in tests/fuzz/corpus/"$folder"/*; do
+            cp "$seed" "$dir/corpus/$folder-${seed##*/}"
+        done
     done
     seeds=$(find "$dir/corpus" -type f | wc -l)
     # What is left of the time, shared among the targets still to run.

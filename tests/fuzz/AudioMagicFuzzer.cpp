@@ -18,11 +18,16 @@ namespace {
 
 const char* Name(AudioMagic magic) {
     switch (magic) {
-        case AudioMagic::Unknown: return "unknown";
-        case AudioMagic::Flac: return "FLAC";
-        case AudioMagic::Ogg: return "Ogg";
-        case AudioMagic::Mp3: return "MP3";
-        case AudioMagic::Aiff: return "AIFF";
+    case AudioMagic::Unknown:
+        return "unknown";
+    case AudioMagic::Flac:
+        return "FLAC";
+    case AudioMagic::Ogg:
+        return "Ogg";
+    case AudioMagic::Mp3:
+        return "MP3";
+    case AudioMagic::Aiff:
+        return "AIFF";
     }
     Fail("a format out of the enumeration: " + std::to_string(static_cast<int>(magic)));
 }
@@ -46,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t n = 0; n <= std::min<size_t>(size, 16); ++n) {
         const AudioMagic m = MagicOfStart(data, n);
         if (named != AudioMagic::Unknown && m != named)
-            Fail("the first " + std::to_string(n) + " bytes say " + Name(m) +
-                 ", fewer said " + Name(named));
+            Fail("the first " + std::to_string(n) + " bytes say " + Name(m) + ", fewer said " +
+                 Name(named));
         if (m != AudioMagic::Unknown) named = m;
     }
 
@@ -60,16 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AudioMagic inFile = AudioMagicOfFile(path);
     CheckNoDescriptorLeft(descriptorsBefore);
     const uint8_t flac[] = {'f', 'L', 'a', 'C'};
-    const bool flacAfterTag =
-        whole == AudioMagic::Mp3 && size > 10 &&
-        std::search(input.begin() + 10, input.end(), std::begin(flac), std::end(flac)) !=
-            input.end();
+    const bool flacAfterTag = whole == AudioMagic::Mp3 && size > 10 &&
+                              std::search(input.begin() + 10, input.end(), std::begin(flac),
+                                          std::end(flac)) != input.end();
     if (inFile != whole && !(inFile == AudioMagic::Flac && flacAfterTag))
         Fail(std::string("the file is taken for ") + Name(inFile) + ", its bytes for " +
              Name(whole));
     if (ReadWhole(path) != input) Fail("the file was changed");
     const std::vector<std::string> entries = FolderEntries(folder);
-    if (entries.size() != 1) Fail("the folder holds " + std::to_string(entries.size()) + " entries");
+    if (entries.size() != 1)
+        Fail("the folder holds " + std::to_string(entries.size()) + " entries");
     RemoveEntries(folder);
     return 0;
 }

@@ -52,15 +52,15 @@ bool Same(const Parsed& a, const Parsed& b) {
     return x.mode == y.mode && x.inputs == y.inputs && x.output == y.output &&
            x.outputDir == y.outputDir && x.seconds == y.seconds && x.yes == y.yes &&
            x.quiet == y.quiet && x.fourChannel == y.fourChannel && x.ch34Item == y.ch34Item &&
-           x.zeroCh12 == y.zeroCh12 && x.longOutputs == y.longOutputs &&
-           x.keepTags == y.keepTags && x.sync == y.sync && x.jobs == y.jobs;
+           x.zeroCh12 == y.zeroCh12 && x.longOutputs == y.longOutputs && x.keepTags == y.keepTags &&
+           x.sync == y.sync && x.jobs == y.jobs;
 }
 
 // Whether `value` is what one of `args` holds, or ends it (an attached "-oNAME", "--output=").
 bool FromAnArgument(const std::string& value, const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(), [&value](const std::string& arg) {
-        return arg.size() >= value.size() && arg.compare(arg.size() - value.size(), value.size(),
-                                                        value) == 0;
+        return arg.size() >= value.size() &&
+               arg.compare(arg.size() - value.size(), value.size(), value) == 0;
     });
 }
 
@@ -91,7 +91,8 @@ std::string OptionsProblem(const CliOptions& o, const std::vector<std::string>& 
     if (o.jobs < 1 || o.jobs > 1024) return "-j " + std::to_string(o.jobs);
     if (o.ch34Item < -1 || o.ch34Item >= static_cast<int>(std::size(conv::kCh34Modes)))
         return "--ch34 item " + std::to_string(o.ch34Item);
-    if ((o.ch34Item >= 0 || o.zeroCh12) && !o.fourChannel) return "--ch34 or --zero-ch12 without -4";
+    if ((o.ch34Item >= 0 || o.zeroCh12) && !o.fourChannel)
+        return "--ch34 or --zero-ch12 without -4";
     if (o.longOutputs != PastRiff::Rf64 && o.longOutputs != PastRiff::Open &&
         o.longOutputs != PastRiff::Refuse)
         return "--long out of its choices";

@@ -41,8 +41,8 @@ int PipeHolding(const Bytes& input) {
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0)
             Fail("cannot write the input into the pipe (" + std::to_string(input.size()) +
-                 " bytes; -max_len at most " + std::to_string(kPipeBytes) + "): " +
-                 std::strerror(errno));
+                 " bytes; -max_len at most " + std::to_string(kPipeBytes) +
+                 "): " + std::strerror(errno));
         done += static_cast<size_t>(put);
     }
     ::close(fds[1]);

@@ -31,14 +31,15 @@ void CheckCopies(const Bytes& input, const std::vector<wav::TagChunk>& chunks) {
         const size_t whole = 8 + size_t{chunk.payloadBytes};
         if (std::memcmp(bytes.data(), input.data() + chunk.offset, whole) != 0 ||
             (bytes.size() > whole && bytes.back() != 0))
-            Fail(chunk.id + "@" + std::to_string(chunk.offset) + ": the copy differs from the input");
+            Fail(chunk.id + "@" + std::to_string(chunk.offset) +
+                 ": the copy differs from the input");
         expected.insert(expected.end(), bytes.begin(), bytes.end());
     }
     const CopiedTags copied = CopyTagChunks(source, chunks);
     // Every chunk lies within the input, far below the size that is left out.
     if (!copied.tooLarge.empty() || !copied.unreadable.empty() || copied.bytes != expected)
-        Fail("the run's copy of the tags (" + std::to_string(copied.bytes.size()) +
-             " bytes, " + std::to_string(copied.tooLarge.size() + copied.unreadable.size()) +
+        Fail("the run's copy of the tags (" + std::to_string(copied.bytes.size()) + " bytes, " +
+             std::to_string(copied.tooLarge.size() + copied.unreadable.size()) +
              " left out) is not the chunks' bytes in order (" + std::to_string(expected.size()) +
              " bytes)");
 }
@@ -46,8 +47,8 @@ void CheckCopies(const Bytes& input, const std::vector<wav::TagChunk>& chunks) {
 void CheckChunks(const Bytes& input, const wav::Header& header, int64_t available,
                  const std::vector<wav::TagChunk>& chunks, const char* what) {
     const std::string problem = TagChunksProblem(input, header, available, chunks);
-    if (!problem.empty()) Fail(std::string(what) + ": " + problem + " (kept: " +
-                               TagChunksText(chunks) + ")");
+    if (!problem.empty())
+        Fail(std::string(what) + ": " + problem + " (kept: " + TagChunksText(chunks) + ")");
 }
 
 }  // namespace
