@@ -1,3 +1,3 @@
 #!/usr/bin/env bash
-# The form fuzzed for two minutes on every core; any finding fails.
+# Every fuzz target fuzzed in turn, two minutes in all on every core; any finding fails.
 exec scripts/ci-fuzz.sh

@@ -6,12 +6,7 @@
 // other file is left in the folder, and no handler lets an exception out. After each input
 // no descriptor may be left open. A failed check aborts with one line on stderr, so that
 // libFuzzer keeps the input.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -143,22 +138,10 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-void RemoveFolder() {
-    if (g_dir.empty()) return;
-    RemoveEntries(g_dir);
-    ::rmdir(g_dir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/s32conv-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        Fail("cannot create a folder from " + pattern + ": " + std::strerror(errno));
-    g_dir = pattern;
-    std::atexit(RemoveFolder);
+    g_dir = PrivateFolder();
     return 0;
 }
 
@@ -172,9 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Run& run : EveryRun()) session.Convert(run);
     }
     RemoveEntries(g_dir);
-    const int descriptorsAfter = CountOpenDescriptors();
-    if (descriptorsAfter != descriptorsBefore)
-        Fail("descriptors open before the input: " + std::to_string(descriptorsBefore) +
-             ", after: " + std::to_string(descriptorsAfter));
+    CheckNoDescriptorLeft(descriptorsBefore);
     return 0;
 }

@@ -78,3 +78,33 @@ void RemoveEntries(const std::string& dir) {
 }
 
 int CountOpenDescriptors() { return static_cast<int>(FolderEntries("/proc/self/fd").size()); }
+
+void CheckNoDescriptorLeft(int before) {
+    const int after = CountOpenDescriptors();
+    if (after != before)
+        Fail("descriptors open before the input: " + std::to_string(before) +
+             ", after: " + std::to_string(after));
+}
+
+namespace {
+
+std::string g_privateFolder;
+
+void RemovePrivateFolder() {
+    RemoveEntries(g_privateFolder);
+    ::rmdir(g_privateFolder.c_str());
+}
+
+}  // namespace
+
+const std::string& PrivateFolder() {
+    if (!g_privateFolder.empty()) return g_privateFolder;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/s32conv-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        Fail("cannot create a folder from " + pattern + ": " + std::strerror(errno));
+    g_privateFolder = pattern;
+    std::atexit(RemovePrivateFolder);
+    return g_privateFolder;
+}

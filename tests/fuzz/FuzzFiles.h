@@ -1,4 +1,4 @@
-// The file and descriptor helpers of the fuzz target. Any failure of the system calls here
+// The file and descriptor helpers of the fuzz targets. Any failure of the system calls here
 // is a finding too: it aborts with one line on stderr.
 #pragma once
 
@@ -22,3 +22,9 @@ void RemoveEntries(const std::string& dir);
 
 // The entries of /proc/self/fd.
 int CountOpenDescriptors();
+// Fails unless as many descriptors are open as `before`, the count before the input.
+void CheckNoDescriptorLeft(int before);
+
+// A folder of this process's own below TMPDIR (or /tmp), made on the first call and removed
+// with the files in it when the process ends.
+const std::string& PrivateFolder();
