@@ -41,8 +41,8 @@ inline constexpr const char* kStdStream = "-";
 
 // Parses argv by the usual conventions (getopt_long: bundled short options, attached and
 // "=" values, unambiguous prefixes of long options, "--"); on a usage error returns
-// std::nullopt and sets `error`.
+// std::nullopt and sets `error`. (CommandLine.cpp)
 std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& error);
 
-// The text of --help.
+// The text of --help. (Usage.cpp)
 std::string UsageText();

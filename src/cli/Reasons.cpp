@@ -69,7 +69,7 @@ std::string CommandReadingStdin(const CliOptions& options, const std::string& wa
     std::string command = "s32conv-cli";
     for (const OptionRow* row : repeated)
         if (const std::optional<std::string> value = row->written(options))
-            command += " " + Spelled(*row) + *value;
+            command.append(" ").append(Spelled(*row)).append(*value);
     // The output the options would have given the file: its name, in the folder of -d.
     if (options.mode != CliOptions::Mode::Inspect) {
         const std::string name = DefaultOutputName(

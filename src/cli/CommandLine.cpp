@@ -1,10 +1,11 @@
-#include "CliOptions.h"
-
+// ParseCommandLine (CliOptions.h): getopt_long reads the command line by the option table,
+// each row's handling stores it, and the rules between options and inputs come after.
 #include <getopt.h>
 
 #include <algorithm>
 #include <string_view>
 
+#include "CliOptions.h"
 #include "OptionTable.h"
 
 namespace {
