@@ -3,17 +3,15 @@ set(check_data bash ${CMAKE_CURRENT_SOURCE_DIR}/check-data.sh)
 set(completion ${S32CONV_DATA_DIR}/completion/s32conv-cli)
 
 set(checks)
-# These read the built program's --help: a native build's checks (a cross build's program
-# runs only behind its emulator, and its --help is the same). The completion must offer
-# the --ch34 words of the mode table as CMake read it.
+# The completion reads the built program's --help: a native build's check (a cross build's
+# program runs only behind its emulator, and its --help is the same). It must offer the
+# --ch34 words of the mode table as CMake read it. That the man page and the completion
+# have every option of the option table, the CLI's tests check.
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME packaging.completion
     COMMAND ${check_data} completion ${completion} $<TARGET_FILE:s32conv-cli>
             ${S32CONV_CH34_WORDS})
-  add_test(NAME packaging.cli_options_documented
-    COMMAND ${check_data} documented $<TARGET_FILE:s32conv-cli>
-            ${S32CONV_MAN_DIR}/s32conv-cli.1 ${completion})
-  list(APPEND checks packaging.completion packaging.cli_options_documented)
+  list(APPEND checks packaging.completion)
 endif()
 foreach(page IN LISTS man_pages)
   add_test(NAME packaging.man.${page} COMMAND ${check_data} man ${S32CONV_MAN_DIR}/${page}.1)

@@ -6,10 +6,8 @@
 #   check-data.sh completion SCRIPT CLI WORD...
 #                                          completes options, WAV files, folders, and as
 #                                          --ch34 words (from CLI --help) the WORDs given
-#   check-data.sh documented CLI PAGE SCRIPT
-#                                          every option of `CLI --help` is in the man page
-#                                          and in the completion; the page lists the same
-#                                          --ch34 words and default as --help
+# That the man page and the completion have every option of the option table, the CLI's
+# tests check (HelpTest).
 set -uo pipefail
 
 fail() {
@@ -44,13 +42,9 @@ bash_completion_main() {
     printf '%s\n' "$main"
 }
 
-# The --ch34 words of a --help text on standard input: the first word of each line under
-# the --ch34 option, up to the next option or an empty line.
-help_modes() { awk '!NF {list = 0; next} /^ *-/ {list = ($1 == "--ch34"); next} list {print $1}'; }
-
 # Runs the completion for each case in a folder with a.wav, B.WAV, notes.txt and sub/, and
-# compares the sorted candidates. The completion runs `s32conv-cli --help` for the --ch34
-# words: CLI's folder comes first on PATH, and CLI must have that name.
+# compares the sorted candidates. The completion runs `s32conv-cli --help` for the options
+# and their words: CLI's folder comes first on PATH, and CLI must have that name.
 check_completion() {
     local script cli main work
     script=$(realpath "$1") || exit 1
@@ -107,48 +101,6 @@ exit $status
 CASES
 }
 
-# Every option `--help` lists (a line that starts with blanks and a dash) must have an entry
-# in the man page's OPTIONS (a tag line after .TP, dashes written \-) and be one of the words
-# the completion offers for a dash.
-check_documented() {
-    local cli=$1 page=$2 script=$3 help options option
-    help=$("$cli" --help) || fail "$cli --help failed"
-    options=$(grep -E '^ +-' <<<"$help" | grep -oE -- '(^|[ ,])--?[A-Za-z0-9][A-Za-z0-9-]*' |
-        tr -d ' ,' | sort -u)
-    [[ -n $options ]] || fail "$cli --help lists no options"
-
-    local tags words
-    tags=$(awk '/^\.SH /{options = ($2 == "OPTIONS")} options && tp {print} {tp = /^\.TP/}' "$page")
-    [[ -n $tags ]] || fail "$page has no option entries"
-    words=$(tr '\n' ' ' <"$script" | grep -oE "compgen -W '[^']*--help[^']*'" | cut -d"'" -f2 | tr -s ' ')
-    [[ -n $words ]] || fail "$script offers no options"
-
-    local missing=()
-    for option in $options; do
-        grep -qE -- "(^|[ \"])${option//-/\\\\-}([ \"]|$)" <<<"$tags" ||
-            missing+=("$option has no entry in $page")
-        [[ " $words " == *" $option "* ]] || missing+=("$option is not completed by $script")
-    done
-
-    # The --ch34 words: the tags of the list after the page's --ch34 entry, in the order of
-    # --help, and the one that says "(the default)" is the default that --help names.
-    local help_words page_words help_default page_default
-    help_words=$(help_modes <<<"$help" | paste -sd ' ')
-    [[ -n $help_words ]] || missing+=("$cli --help lists no --ch34 words")
-    page_words=$(awk '/^\.BI \\-\\-ch34 / {list = 1} list && /^\.RE/ {exit}
-                      list && tp && /^\.B / {print $2} {tp = /^\.TP/}' "$page" |
-        sed 's/\\-/-/g' | paste -sd ' ')
-    [[ $page_words == "$help_words" ]] ||
-        missing+=("$page lists the --ch34 words '$page_words', --help '$help_words'")
-    help_default=$(sed -n 's/^ *--ch34 .*(default: \([^)]*\)).*/\1/p' <<<"$help")
-    page_default=$(awk '/^\.BI \\-\\-ch34 / {list = 1} list && /^\.RE/ {exit}
-                        list && /^\.B / {word = $2} list && /\(the default\)/ {print word}' "$page" |
-        sed 's/\\-/-/g')
-    [[ -n $help_default && $page_default == "$help_default" ]] ||
-        missing+=("$page says the default --ch34 word is '$page_default', --help '$help_default'")
-    [[ ${#missing[@]} -eq 0 ]] || fail "$(printf '%s\n' "${missing[@]}")"
-}
-
 check=${1:-}
 shift || true
 case $check in
@@ -156,6 +108,5 @@ case $check in
     metainfo) check_metainfo "$@" ;;
     man) check_man "$@" ;;
     completion) check_completion "$@" ;;
-    documented) check_documented "$@" ;;
-    *) fail "usage: check-data.sh desktop|metainfo|man|completion|documented ARGS..." ;;
+    *) fail "usage: check-data.sh desktop|metainfo|man|completion ARGS..." ;;
 esac

@@ -1,11 +1,12 @@
-// The command line of s32conv-cli.
+// The command line of s32conv-cli: what it asks for, as the option table (OptionTable.h)
+// stores it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "run/RunPlan.h"
+#include "LongOutputs.h"
 
 struct CliOptions {
     enum class Mode { Convert, Inspect, Help, Version };
@@ -21,7 +22,7 @@ struct CliOptions {
     int ch34Item = -1;         // --ch34: the item picked, -1 for none
     bool zeroCh12 = false;     // --zero-ch12
     // --long: what an output past 4 GiB becomes; --no-rf64 is --long=refuse
-    PastRiff longOutputs = PastRiff::Rf64;
+    PastRiff longOutputs = kDefaultLongOutputs;
     bool keepTags = false;  // --keep-tags
     bool sync = false;      // --sync: every output on the device before it counts
     int jobs = 1;           // -j
@@ -31,6 +32,8 @@ struct CliOptions {
     bool OutputToStdout() const {
         return output && (*output == "-" || *output == "/dev/stdout" || *output == "/dev/fd/1");
     }
+
+    bool operator==(const CliOptions&) const = default;
 };
 
 // The name that stands for standard input as INPUT and for standard output after -o.
@@ -38,11 +41,8 @@ inline constexpr const char* kStdStream = "-";
 
 // Parses argv by the usual conventions (getopt_long: bundled short options, attached and
 // "=" values, unambiguous prefixes of long options, "--"); on a usage error returns
-// std::nullopt and sets `error`.
+// std::nullopt and sets `error`. (CommandLine.cpp)
 std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& error);
 
-// The word of --long for each choice of what an output past 4 GiB becomes.
-const char* LongOutputsWord(PastRiff choice);
-
-// The text of --help.
+// The text of --help. (Usage.cpp)
 std::string UsageText();

@@ -1,24 +1,14 @@
 #include "Reasons.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "AudioMagic.h"
-#include "conv/Ch34Modes.h"
+#include "OptionTable.h"
+#include "ShellWord.h"
 #include "run/OutputName.h"
 
 namespace {
-
-// `word` as the shell reads it back: as it is when it holds nothing the shell would take
-// apart, else in single quotes.
-std::string ShellWord(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of(
-                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                            "0123456789_@%+=:,./-") == std::string::npos;
-    if (plain) return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // `input` as a decoder's argument: one that starts with '-' would be taken for an option.
 std::string FileArgument(const std::string& input) {
@@ -35,38 +25,12 @@ std::string AsWavName(const std::string& input) {
     return (extension ? input.substr(0, dot) : input) + ".wav";
 }
 
-// "s32conv-cli OPTIONS -", the command that takes the decoded stream as `options` would
-// have taken `wavInput`.
-std::string CliReadingStdin(const CliOptions& options, const std::string& wavInput) {
-    std::string command = "s32conv-cli";
-    if (options.mode == CliOptions::Mode::Inspect) command += " -n";
-    if (options.fourChannel) command += " -4";
-    if (options.ch34Item >= 0)
-        command += std::string(" --ch34 ") +
-                   conv::kCh34Modes[conv::Ch34RowOfItem(options.ch34Item)].cliWord;
-    if (options.zeroCh12) command += " --zero-ch12";
-    if (options.seconds) command += " -t " + ShellWord(*options.seconds);
-    if (options.longOutputs != PastRiff::Rf64)
-        command += std::string(" --long=") + LongOutputsWord(options.longOutputs);
-    if (options.keepTags) command += " --keep-tags";
-    if (options.sync) command += " --sync";
-    if (options.yes) command += " -y";
-    if (options.mode != CliOptions::Mode::Inspect) {
-        const std::string name = DefaultOutputName(
-            wavInput, options.fourChannel ? OutputHolds::FourChannels : OutputHolds::SameChannels);
-        std::string output = options.output.value_or(name);
-        if (options.outputDir) output = OutputNameInFolder(*options.outputDir, name);
-        command += " -o " + ShellWord(output);
-    }
-    return command + " -";
-}
-
 // The 24-bit PCM WAV stream of any input ffmpeg decodes: 16-bit samples become 24-bit ones
 // exactly, and 24 bits hold what a lossy or float decoder gives.
 std::string FfmpegPipe(const std::string& input, const CliOptions& options,
                        const std::string& wavInput) {
     return "ffmpeg -i " + FileArgument(input) + " -c:a pcm_s24le -f wav - | " +
-           CliReadingStdin(options, wavInput);
+           CommandReadingStdin(options, wavInput);
 }
 
 bool IsFloat(const SampleFormat& format) {
@@ -96,6 +60,27 @@ bool RefusedForContent(Outcome outcome) {
 
 }  // namespace
 
+std::string CommandReadingStdin(const CliOptions& options, const std::string& wavInput) {
+    std::vector<const OptionRow*> repeated;
+    for (const OptionRow& row : OptionTable())
+        if (row.hintPlace > 0) repeated.push_back(&row);
+    std::sort(repeated.begin(), repeated.end(),
+              [](const OptionRow* a, const OptionRow* b) { return a->hintPlace < b->hintPlace; });
+    std::string command = "s32conv-cli";
+    for (const OptionRow* row : repeated)
+        if (const std::optional<std::string> value = row->written(options))
+            command.append(" ").append(Spelled(*row)).append(*value);
+    // The output the options would have given the file: its name, in the folder of -d.
+    if (options.mode != CliOptions::Mode::Inspect) {
+        const std::string name = DefaultOutputName(
+            wavInput, options.fourChannel ? OutputHolds::FourChannels : OutputHolds::SameChannels);
+        std::string output = options.output.value_or(name);
+        if (options.outputDir) output = OutputNameInFolder(*options.outputDir, name);
+        command += " -o " + ShellWord(output);
+    }
+    return command + " -";
+}
+
 std::string Reason(const Result& result, const std::string& input, const std::string& output) {
     const OutcomeRow& row = RowOf(result.outcome);
     std::string line = (row.file == Concerns::Input ? input : output) + ": " +
@@ -112,7 +97,7 @@ std::string NextStep(const Result& result, const CliOptions& options, const std:
     switch (AudioMagicOfFile(input)) {
     case AudioMagic::Flac:
         return head + "a FLAC file; convert what flac decodes: flac -dc " + FileArgument(input) +
-               " | " + CliReadingStdin(options, wavInput);
+               " | " + CommandReadingStdin(options, wavInput);
     case AudioMagic::Ogg:
         return head +
                "an Ogg file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);

@@ -12,6 +12,12 @@
 // "FILE: what went wrong[: strerror]" for `result`, naming `input` or `output`.
 std::string Reason(const Result& result, const std::string& input, const std::string& output);
 
+// "s32conv-cli OPTIONS -o OUTPUT -": the command that converts a decoded stream on standard
+// input as `options` would have converted the WAV file `wavInput`. It repeats every option
+// given whose row has a place in the hint, in that order; the output is the one `wavInput`
+// would have had (none with -n).
+std::string CommandReadingStdin(const CliOptions& options, const std::string& wavInput);
+
 // "INPUT: what it is: what to do", or "" when there is nothing more to say: for a file of
 // another format (FLAC, Ogg, MP3, AIFF), the pipe from its decoder into this tool with the
 // same options; for float or 32-bit samples, what they are. `format` is what the header

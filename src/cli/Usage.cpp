@@ -1,12 +1,18 @@
-// The text of --help. The channel-3/4 words come from the mode table.
-#include <cstdio>
+// The text of --help: the prose around the options, and each option's lines from its row
+// of the option table, with the words of its value under it.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "CliOptions.h"
-#include "conv/Ch34Modes.h"
+#include "OptionTable.h"
 #include "run/Outcome.h"
 
 namespace {
+
+// Where an option's text starts, and where the words of its value start.
+constexpr size_t kTextColumn = 25;
+constexpr size_t kWordColumn = 27;
 
 const char* const kHead =
     "Usage: s32conv-cli [OPTIONS] INPUT...\n"
@@ -20,49 +26,9 @@ const char* const kHead =
     "'==> INPUT <==' when there are several; reasons, warnings and the progress bar go\n"
     "to standard error, and the start-up warning too when standard error is a terminal.\n"
     "\n"
-    "Options:\n"
-    "  -n, --inspect          only choose each INPUT: print its header; exit 0 when the\n"
-    "                         same command without -n would convert it (-4, --ch34,\n"
-    "                         --zero-ch12, -t and --long count), 1 and the reason\n"
-    "                         when it would refuse it\n"
-    "  -o, --output FILE      the output file of the one INPUT, named exactly FILE;\n"
-    "                         -, /dev/stdout and /dev/fd/1 are standard output\n"
-    "                         (default: INPUT without its last four bytes, followed\n"
-    "                         by _32bit.wav, or by _32bit_4ch.wav with -4)\n"
-    "  -d, --output-dir DIR   put each output under its default file name in DIR,\n"
-    "                         made first (with its parents) when it is missing\n"
-    "  -t, --seconds TEXT     convert only about the first TEXT seconds (whole blocks)\n"
-    "  -y, --yes              replace an existing output file as the new one takes its\n"
-    "                         name; without -y an existing output is never touched and\n"
-    "                         its input is refused\n"
-    "  -4, --four-channel     write four channels instead of the input's channels\n"
-    "      --ch34 MODE        what channels 3 and 4 of -4 carry (default: ";
+    "Options:\n";
 
 const char* const kTail =
-    "      --zero-ch12        channels 1 and 2 of -4 are silent\n"
-    "      --long FORM        what an output past 4 GiB becomes:\n"
-    "                           rf64   RF64, which ffmpeg, sox, mpv and libsndfile\n"
-    "                                  read (the default)\n"
-    "                           open   RIFF whose sizes say \"to the end\" once they\n"
-    "                                  no longer fit, which aplay plays too\n"
-    "                           refuse refused, nothing written\n"
-    "                         On a pipe (-o - that is no file) RIFF \"to the end\" is\n"
-    "                         written in place of RF64; a stream INPUT (-) whose\n"
-    "                         length is not known converts to its end, as RIFF that\n"
-    "                         becomes RF64 when it passes 4 GiB\n"
-    "      --no-rf64          the same as --long=refuse\n"
-    "      --keep-tags        copy the INPUT's LIST, id3, bext, iXML and cue chunks\n"
-    "                         after the output's samples (a chunk over 16 MiB is left\n"
-    "                         out); of standard input, those before its samples\n"
-    "      --sync             flush every output and its folder to the device before\n"
-    "                         it counts as converted (removable media, boards whose\n"
-    "                         power is pulled); a replacement with -y always is\n"
-    "  -j, --jobs N           convert up to N inputs at once, on threads (default: 1);\n"
-    "                         the logs still come whole and in the order of the inputs\n"
-    "  -q, --quiet            print neither the start-up warning, the log nor the\n"
-    "                         progress bar\n"
-    "  -h, --help             show this help\n"
-    "  -V, --version          show the version\n"
     "\n"
     "Values go after a blank, after '=' (--ch34=mono) or straight after a short option\n"
     "(-t30); short options bundle (-4y); a long option may be cut to any unambiguous\n"
@@ -88,17 +54,66 @@ const char* const kTail =
     "  a pipe into aplay:\n"
     "    s32conv-cli -4 --ch34 mono-inverted -o - take1.wav | aplay -D hw:1\n";
 
+// The lines of `text`, which has '\n' between them.
+std::vector<std::string> LinesOf(const char* text) {
+    std::vector<std::string> lines(1);
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += *c;
+    }
+    return lines;
+}
+
+// "  -o, --output FILE" or "      --ch34 MODE", and the blanks up to the option's text.
+std::string NameColumn(const OptionRow& row) {
+    std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" : "      --";
+    names += row.name;
+    if (row.value) names = names + " " + row.value;
+    names.resize(std::max(names.size() + 2, kTextColumn), ' ');
+    return names;
+}
+
+// The words of a value, each with its lines beside it.
+std::string WordLines(const OptionWords& words) {
+    const std::vector<OptionWord> list = words.list();
+    const size_t width = static_cast<size_t>(words.width);
+    std::string text;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::vector<std::string> lines = LinesOf(list[i].help);
+        if (words.shown == DefaultShown::AfterWord && i == words.defaultWord)
+            lines.back() += " (the default)";
+        std::string word = list[i].word;
+        word.resize(std::max(word.size(), width), ' ');
+        text += std::string(kWordColumn, ' ') + word + " " + lines[0] + "\n";
+        for (size_t l = 1; l < lines.size(); ++l)
+            text += std::string(kWordColumn + width + 1, ' ') + lines[l] + "\n";
+    }
+    return text;
+}
+
+// An option's lines: its names and its first line, the words of its value, its other lines.
+std::string OptionLines(const OptionRow& row) {
+    const std::vector<std::string> lines = LinesOf(row.help);
+    std::string text = NameColumn(row) + lines[0];
+    if (row.words) {
+        if (row.words->shown == DefaultShown::AfterOption)
+            text = text + " (default: " + row.words->list()[row.words->defaultWord].word + ")";
+        text += ":\n" + WordLines(*row.words);
+    } else {
+        text += "\n";
+    }
+    for (size_t l = 1; l < lines.size(); ++l)
+        text += std::string(kTextColumn, ' ') + lines[l] + "\n";
+    return text;
+}
+
 }  // namespace
 
 std::string UsageText() {
     std::string text = kHead;
-    text += std::string(conv::kCh34Modes[conv::kDefaultCh34Row].cliWord) + "):\n";
-    for (const conv::Ch34ModeRow& row : conv::kCh34Modes) {
-        char line[120];
-        std::snprintf(line, sizeof line, "                           %-16s %s\n", row.cliWord,
-                      row.description);
-        text += line;
-    }
+    for (const OptionRow& row : OptionTable()) text += OptionLines(row);
     // The window's start-up warning, which a run prints only to a terminal.
     return text + kTail + "\n" + kStartupWarningCaption + ": " + kStartupWarningText + "\n";
 }

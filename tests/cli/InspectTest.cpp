@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "CliCase.h"
+#include "OptionTable.h"
 #include "SparseFile.h"
-#include "conv/Ch34Modes.h"
 
 namespace cli_test {
 namespace {
@@ -365,21 +365,55 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError,
                              {{"-4", "-t", "abc", "IN"}, kNotSeconds},
                          }));
 
-TEST(CommandLine, HelpNamesEveryOptionEveryModeAndAnExamplePerJob) {
+// Of `lines`, the first that starts with `start` after its blanks, with the lines below it
+// that are indented deeper; empty when no line starts so.
+std::vector<std::string> BlockOf(const std::vector<std::string>& lines, const std::string& start) {
+    auto indent = [](const std::string& line) { return line.find_first_not_of(' '); };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (indent(lines[i]) == std::string::npos ||
+            lines[i].compare(indent(lines[i]), start.size(), start) != 0)
+            continue;
+        std::vector<std::string> block{lines[i]};
+        while (++i < lines.size() && indent(lines[i]) != std::string::npos &&
+               indent(lines[i]) > indent(block[0]))
+            block.push_back(lines[i]);
+        return block;
+    }
+    return {};
+}
+
+TEST(CommandLine, HelpNamesEveryOptionOfTheTableWithItsWordsAndAnExamplePerJob) {
     const RunResult r = RunCli({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* option :
-         {"-n,",     "--inspect",   "-o,",       "--output ", "-d,",       "--output-dir",
-          "-t,",     "--seconds",   "-y,",       "--yes",     "-4,",       "--four-channel",
-          "--ch34",  "--zero-ch12", "--no-rf64", "-j,",       "--jobs",    "-q,",
-          "--quiet", "-h,",         "--help",    "-V,",       "--version", "INPUT..."})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
-    // Each mode's word with what it does, one line each (the table holds no regex signs).
-    for (const conv::Ch34ModeRow& row : conv::kCh34Modes)
-        EXPECT_TRUE(std::regex_search(
-            r.out, std::regex(std::string("\\n +") + row.cliWord + " +" + row.description + "\\n")))
-            << row.cliWord;
+    EXPECT_NE(r.out.find("Usage: s32conv-cli [OPTIONS] INPUT...\n"), std::string::npos);
+    const std::vector<std::string> lines = Lines(r.out);
+    for (const OptionRow& row : OptionTable()) {
+        // The option's names and its value, then its text.
+        std::string names = row.letter != 0 ? std::string("-") + row.letter + ", --" : "--";
+        names += row.name;
+        if (row.value) names = names + " " + row.value;
+        const std::vector<std::string> block = BlockOf(lines, names + "  ");
+        ASSERT_FALSE(block.empty()) << "--help has no line of " << names;
+        if (!row.words) continue;
+        // Each word of its value with the first line of what it means, and the default.
+        const std::vector<OptionWord> words = row.words->list();
+        for (const OptionWord& word : words) {
+            const std::string help = word.help;
+            const std::string first = help.substr(0, help.find('\n'));
+            const std::vector<std::string> own = BlockOf(block, std::string(word.word) + " ");
+            ASSERT_FALSE(own.empty()) << "--help has no line of " << names << " " << word.word;
+            EXPECT_NE(own[0].find(" " + first), std::string::npos) << own[0];
+        }
+        const std::string defaultWord = words[row.words->defaultWord].word;
+        if (row.words->shown == DefaultShown::AfterOption) {
+            EXPECT_NE(block[0].find("(default: " + defaultWord + ")"), std::string::npos)
+                << block[0];
+        } else {
+            EXPECT_TRUE(BlockOf(block, defaultWord + " ").back().ends_with(" (the default)"))
+                << names << " " << defaultWord;
+        }
+    }
     // One example per job: a single file, four channels, a batch into a folder, a pipe.
     for (const char* example : {R"(\n +s32conv-cli (-[^4d ]\S* \S+ )*-o \S+ \S+\.wav\n)",
                                 R"(\n +s32conv-cli [^\n|]*-4 [^\n|]*\.wav\n)",
