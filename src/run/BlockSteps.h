@@ -19,8 +19,7 @@
 struct ConversionStats {
     int32_t freq = 0;
     int16_t outChannels = 0;
-    // The sample bytes the header promised (the data chunk's or ds64's size), -1 when it
-    // promised none (a size of 0 or 0xFFFFFFFF).
+    // The sample bytes the header promised (wav::ClaimedDataBytes), -1 when it promised none.
     int64_t claimedBytes = -1;
     // The bytes after the first sample byte when the run began; -1 for a stream.
     int64_t availableBytes = -1;
