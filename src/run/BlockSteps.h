@@ -88,8 +88,8 @@ public:
     Block Next(uint8_t* buffer);
     // The two halves of Next. Expand may run on another thread than Read: it reads only the
     // plan. The pipeline expands on the writing thread, so that the expanded bytes the
-    // write copies are in that CPU's cache, not in the reading one's: measured against
-    // expanding on the reading thread, 0.78-0.95x the CPU time, at the same wall time or less.
+    // write copies are in that CPU's cache, not in the reading one's: less CPU time than
+    // expanding on the reading thread, at the same wall time or less.
     Block Read(uint8_t* buffer);
     void Expand(const Block& block, uint8_t* buffer) const;
 
