@@ -10,6 +10,9 @@
 # thread (serial) and with its read-ahead thread (piped), each with its CPU time, over the
 # long input and over a one-minute one (which the read-ahead threshold rests on).
 # Usage: bench/run.sh [BUILD_DIR] [WORK_DIR]   (defaults: build, /dev/shm or /tmp)
+# What it prints also goes to bench/results/FS.txt, FS the work folder's file system (tmpfs,
+# ext4, ...), or to the file RESULTS names: the figures that the code's choices (read ahead or
+# not, where, and from which length) rest on. Run it on tmpfs and on a disk folder.
 # Then a batch (BATCH_FILES ten-second files with -j 1, 2, 4 and 8, each also forced onto one
 # CPU with taskset -c 0, against a shell loop of sox over the same files) and a pipe (-o -
 # into cat against the file output), interleaved too.
@@ -30,11 +33,20 @@ if [ "$type" != Release ]; then
   exit 2
 fi
 cmake --build "$build" --target s32conv-cli io_floor block_loop measure >/dev/null
+mkdir -p "$work"
+# ext4 shows as "ext2/ext3" to stat; df -T names it.
+fs=$(df -T "$work" | awk 'NR == 2 { print $2 }')
+results=${RESULTS:-bench/results/$fs.txt}
+mkdir -p "$(dirname "$results")"
+# Written whole or not at all: a run that stops on a mismatch leaves the last results.
+exec > >(tee "$results.partial")
+echo "bench/run.sh on $(date -u +%Y-%m-%d), commit $(git rev-parse --short HEAD 2>/dev/null ||
+  echo unknown); $(nproc) CPUs ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)," \
+  "Linux $(uname -r)); work folder on $fs; RUNS=$runs MINUTES=$minutes BATCH_FILES=$batch_files"
 cli="$build/src/cli/s32conv-cli"
 floor="$build/bench/io_floor"
 loop="$build/bench/block_loop"
 measure="$build/bench/measure"
-mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 in="$work/in.wav"
 sox -n -r 48000 -c 2 -b 24 "$in" synth "$((minutes * 60))" whitenoise vol 0.5
@@ -240,3 +252,4 @@ fi
 
 read -r _ shortmem _ < <("$measure" "$cli" -q -y -4 -o "$work/out.wav" "$short" | tail -n 1)
 echo "peak memory of -4: $shortmem KiB for 1 minute, ${peaks[ours1]} KiB for $minutes minutes"
+mv "$results.partial" "$results"

@@ -97,7 +97,22 @@ InputSession::~InputSession() {
 }
 
 InputResult InputSession::Run() {
-    if (const int signal = cli_signals::Received()) return {Verdict::Failed, signal};
+    if (const std::optional<InputResult> refused = RefuseTerminals()) return *refused;
+    const Result input = SelectInput();
+    // The same-channel conversion judges any input that opened itself; -4 needs what (3)
+    // needs, which the pre-flight's refusals name.
+    if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
+    const std::optional<Result> preflight = Preflight();
+    if (!preflight) return {Verdict::Refused};  // the error box said why
+    if (options_.mode == CliOptions::Mode::Inspect) return Inspected(input, *preflight);
+    if (!preflight->Ok()) return RefusedBeforeOutput(*preflight);
+    if (const std::optional<InputResult> refused = ClaimOutput()) return *refused;
+    if (const Result output = ChooseOutput(*preflight); !output.Ok()) return Refuse(output);
+    return Convert();
+}
+
+std::optional<InputResult> InputSession::RefuseTerminals() {
+    if (const int signal = cli_signals::Received()) return InputResult{Verdict::Failed, signal};
     if (options_.OutputToStdout() && ::isatty(1)) {
         report_.NameOutput("standard output");  // binary on a screen helps no one: nothing is read
         return Refuse({Outcome::OutputIsTerminal});
@@ -107,61 +122,60 @@ InputResult InputSession::Run() {
     // A folder redirected to standard input: its reads fail (EISDIR), which the header
     // reader would take for an empty stream.
     if (InputIsStream() && StandardInputIsFolder()) return Refuse({Outcome::InputIsFolder});
+    return std::nullopt;
+}
+
+Result InputSession::SelectInput() {
     // -o FILE names exactly FILE: the save dialog adds no extension.
     form_->SaveDialog1->DefaultExt.clear();
-    // (1)
     windows_.QueueDialog(input_);
     windows_.Click(*form_->Button1);
-    const Result input = form_->lastStep;
-    // The same-channel conversion judges any input that opened itself; -4 needs what (3)
-    // needs, which the refusals below name.
-    if (RowOf(input.outcome).stopsBeforeOutput) return Refuse(input);
+    return form_->lastStep;
+}
 
+std::optional<Result> InputSession::Preflight() {
     // The window has one default name for both conversions; this one says which it holds.
     defaultOutput_ = DefaultOutputName(
         form_->OpenDialog1->FileName(),
         options_.fourChannel ? OutputHolds::FourChannels : OutputHolds::SameChannels);
     SetConversionControls();
-    // What refuses the run is known before (2): it refuses first, so that the question
-    // about an existing output is asked only for a run that goes on.
-    Result preflight;
     try {
-        preflight = form_->Preflight(options_.fourChannel, WantedOutput());
+        return form_->Preflight(options_.fourChannel, WantedOutput());
     } catch (const std::exception& error) {
         vcl::Application->ShowException(error);  // the length limit is not a number
-        return {Verdict::Refused};
+        return std::nullopt;
     }
-    // -n answers for the conversion the options choose, with (1)'s log only. A file the
-    // header reader found no fmt chunk in is refused for that, as its conversion would be.
-    if (options_.mode == CliOptions::Mode::Inspect) {
-        if (preflight.Ok()) return {Verdict::Converted};
-        report_.NameOutput(WantedOutput());  // a refusal that concerns the output names it
-        return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
-    }
-    if (!preflight.Ok()) {
-        // No descriptor free is a reason of the moment: pressed to show it, the conversion
-        // could run, past the output's checks below.
-        if (OutOfDescriptors(preflight)) return Refuse(preflight);
-        const Result shown = ShowConversionRefusal(preflight);
-        return ConversionRan(shown) ? Ended(shown) : Refuse(shown);
-    }
-
-    if (const std::optional<size_t> other = OutputIsAnotherInput()) {
-        report_.RefusalNaming(Outcome::OutputIsAnotherInput, options_.inputs[*other]);
-        return {RowOf(Outcome::OutputIsAnotherInput).verdict};
-    }
-    if (const std::optional<size_t> earlier = ClaimOutput()) {
-        report_.RefusalNaming(Outcome::OutputClaimed, options_.inputs[*earlier]);
-        return {RowOf(Outcome::OutputClaimed).verdict};
-    }
-    const Result output = ChooseOutput();
-    if (!output.Ok()) return Refuse(output);
-    if (options_.fourChannel && !options_.OutputToStdout() && !form_->Button4->Enabled())
-        return Refuse({Outcome::FourChannelNeedsStereo});
-    return Convert();
 }
 
-std::optional<size_t> InputSession::ClaimOutput() {
+InputResult InputSession::Inspected(const Result& input, const Result& preflight) {
+    if (preflight.Ok()) return {Verdict::Converted};
+    report_.NameOutput(WantedOutput());  // a refusal that concerns the output names it
+    // A file the header reader found no fmt chunk in is refused for that, as its conversion
+    // would be.
+    return Refuse(input.outcome == Outcome::FmtNotFound ? input : preflight);
+}
+
+InputResult InputSession::RefusedBeforeOutput(const Result& preflight) {
+    // No descriptor free is a reason of the moment: pressed to show it, the conversion
+    // could run, past the output's checks.
+    if (OutOfDescriptors(preflight)) return Refuse(preflight);
+    const Result shown = ShowConversionRefusal(preflight);
+    return ConversionRan(shown) ? Ended(shown) : Refuse(shown);
+}
+
+std::optional<InputResult> InputSession::ClaimOutput() {
+    if (const std::optional<size_t> other = OutputIsAnotherInput()) {
+        report_.RefusalNaming(Outcome::OutputIsAnotherInput, options_.inputs[*other]);
+        return InputResult{RowOf(Outcome::OutputIsAnotherInput).verdict};
+    }
+    if (const std::optional<size_t> earlier = EarlierClaim()) {
+        report_.RefusalNaming(Outcome::OutputClaimed, options_.inputs[*earlier]);
+        return InputResult{RowOf(Outcome::OutputClaimed).verdict};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> InputSession::EarlierClaim() {
     if (!claimant_.claims || options_.OutputToStdout()) return std::nullopt;
     const std::string wanted = WantedOutput();
     report_.NameOutput(wanted);
@@ -198,7 +212,7 @@ std::string InputSession::WantedOutput() const {
     return options_.output.value_or(defaultOutput_);
 }
 
-Result InputSession::ChooseOutput() {
+Result InputSession::ChooseOutput(const Result& preflight) {
     if (options_.OutputToStdout()) {
         report_.NameOutput("standard output");  // in place of (2)
         return {Outcome::Done};
@@ -209,7 +223,9 @@ Result InputSession::ChooseOutput() {
         windows_.QueueDialog(wanted);
         windows_.Click(*form_->Button2);
     } else if (options_.fourChannel) {
-        return {Outcome::FourChannelNeedsStereo};
+        // (3) is reached through (2) only, which (1) offers for every input that -4 takes:
+        // the pre-flight's refusal is the answer.
+        return preflight;
     } else if (wanted == defaultOutput_) {
         // (3b) writes under the name (1) proposed, without (2): the command line's default
         // stands in for the window's.
@@ -229,7 +245,7 @@ Result InputSession::ShowConversionRefusal(const Result& preflight) {
     // refusal, which comes before it touches any output. The question about an existing
     // file is answered No, since nothing is deleted for a run that cannot go on.
     windows_.AnswerQuestionsWith(vcl::IDNO);
-    const Result output = ChooseOutput();
+    const Result output = ChooseOutput(preflight);
     if (preflight.outcome == Outcome::OutputIsInput || output.outcome == Outcome::OutputIsInput)
         return preflight;  // (2) said it, if it could
     if (!ConversionButton().Enabled()) return preflight;

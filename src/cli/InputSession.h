@@ -39,14 +39,35 @@ public:
     InputResult Run();
 
 private:
+    // The phases of Run, in order. Each that can end the session returns how it ended.
+    // Refuses a terminal as the input or the output, or a folder as standard input, and
+    // ends a session that a signal stopped before it began.
+    std::optional<InputResult> RefuseTerminals();
+    // (1) with the input; its outcome.
+    Result SelectInput();
+    // Sets the controls that (3) reads and judges the run before (2): what refuses it is
+    // known then, and refuses first, so that the question about an existing output is
+    // asked only for a run that goes on. nullopt when the length limit is not a number
+    // (the error box said so).
+    std::optional<Result> Preflight();
+    // -n: the answer for the conversion the options choose, with (1)'s log only.
+    InputResult Inspected(const Result& input, const Result& preflight);
+    // A run that the pre-flight refused: the steps that show the refusal in the log.
+    InputResult RefusedBeforeOutput(const Result& preflight);
+    // Refuses an output that is another input of the run, or that an earlier input claimed;
+    // otherwise claims it for this input.
+    std::optional<InputResult> ClaimOutput();
+    // (2) with the output the options name, or its stand-in for standard output; where
+    // (1) offered no (2), what stands in for it, or the pre-flight's refusal for -4.
+    Result ChooseOutput(const Result& preflight);
+    // Presses the conversion.
+    InputResult Convert();
+
     // Claims the output for this input; the earlier input that holds it, if any.
-    std::optional<size_t> ClaimOutput();
+    std::optional<size_t> EarlierClaim();
     // The other input of the run that this input's output is, if any.
     std::optional<size_t> OutputIsAnotherInput();
     void SetConversionControls();
-    // (2) with the output the options name, or its stand-in for standard output.
-    Result ChooseOutput();
-    InputResult Convert();
     // What the conversion that ran came to: converted, stopped, or failed.
     InputResult Ended(const Result& step);
     // Takes the steps that show a refusal in the log; returns the refusal to report.

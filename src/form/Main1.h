@@ -103,6 +103,8 @@ public:
     Result ConvertToS32();
     void ReadLengthLimit();
     Result ConvertTo4chS32();
+    // The sample codec, members of the form as its declaration has always had them. Nothing
+    // in the program calls them: the four-channel transform calls conv's functions directly.
     double Sample24ToReal(const uint8_t* src);
     int32_t RealToSample32(uint8_t* dst, double x);
 

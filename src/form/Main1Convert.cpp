@@ -125,8 +125,9 @@ Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& ou
         auto stream =
             std::make_unique<OutputStream>(commandLine.outputStreamFd, commandLine.stopRequest);
         stream->SetClosingChunks(lastTags.bytes);
-        const Result begun = stream->Begin(*plan.layout, plan.format, planned,
-                                           planned / (4 * plan.format.outChannels));
+        const Result begun =
+            stream->Begin(*plan.layout, plan.format, planned,
+                          planned / static_cast<uint64_t>(plan.format.FrameBytes()));
         lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, 0);
         if (!begun.Ok()) return begun;
         output = std::move(stream);

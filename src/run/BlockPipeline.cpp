@@ -21,9 +21,9 @@ namespace {
 constexpr int kRingBuffers = 4;
 // The writer, when it has to wait, sleeps until two blocks are there. The reader, which is
 // the faster side, sleeps until the writer has begun the last block read, so that it is
-// woken once for every three blocks (fewer wake-ups cost less CPU: 1.04-1.12x the serial
-// loop's against 1.08-1.16x when woken for every two) and still reads the next one while
-// that block is written.
+// woken once for every three blocks (fewer wake-ups cost less CPU than one for every two;
+// the pipeline's CPU time beside the serial loop's is in bench/results/) and still reads the
+// next one while that block is written.
 static_assert(kRingBuffers >= 4, "three slots freed for each wake-up of the reader");
 
 // Blocks every signal that is not raised by the thread's own fault for as long as it lives,

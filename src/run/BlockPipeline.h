@@ -12,15 +12,14 @@
 #include "run/RunPlan.h"
 
 // The bytes to convert from which on the read-ahead thread pays: below them, starting the
-// thread and its buffers costs about what it saves (measured: the pipeline ran level with
-// the serial loop over 30 seconds of 24-bit stereo, ahead over two minutes, 34 MB).
+// thread and its buffers costs about what it saves. The benchmark times the block loop both
+// ways over a short input and a long one (bench/results/).
 constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
 
 // Whether a second thread reading ahead pays for `plan` over the input file open as
 // `inputFd`: kReadAheadMinBytes or more to convert, from a file system on which the
-// benchmark shows the pipeline ahead of the serial loop, over ten minutes of 24-bit stereo:
-// on tmpfs 0.85-0.95x its wall time, for 1.04-1.12x its CPU time; on ext4 0.80-0.94x in
-// most runs (level in some), for 1.05-1.27x. Other file systems are not measured and run
+// benchmark shows the pipeline ahead of the serial loop in wall time for a little more CPU
+// time (bench/results/tmpfs.txt and ext4.txt). Other file systems are not measured and run
 // block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 

@@ -55,8 +55,7 @@ Block BlockReader::Read(uint8_t* buffer) {
     block.inBytes = static_cast<size_t>(got);
     block.outBytes = static_cast<size_t>(plan_.kind.OutputBytes(got));
     dataBytes_ += block.outBytes;
-    block.framesWritten =
-        dataBytes_ / (uint64_t{4} * static_cast<uint64_t>(plan_.format.outChannels));
+    block.framesWritten = dataBytes_ / static_cast<uint64_t>(plan_.format.FrameBytes());
     block.shortRead = static_cast<size_t>(got) != block.wanted;
     block.last = bytesRead_ >= bytesToRead_ || block.shortRead;
     return block;

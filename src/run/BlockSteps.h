@@ -19,8 +19,7 @@
 struct ConversionStats {
     int32_t freq = 0;
     int16_t outChannels = 0;
-    // The sample bytes the header promised (the data chunk's or ds64's size), -1 when it
-    // promised none (a size of 0 or 0xFFFFFFFF).
+    // The sample bytes the header promised (wav::ClaimedDataBytes), -1 when it promised none.
     int64_t claimedBytes = -1;
     // The bytes after the first sample byte when the run began; -1 for a stream.
     int64_t availableBytes = -1;
@@ -89,8 +88,8 @@ public:
     Block Next(uint8_t* buffer);
     // The two halves of Next. Expand may run on another thread than Read: it reads only the
     // plan. The pipeline expands on the writing thread, so that the expanded bytes the
-    // write copies are in that CPU's cache, not in the reading one's: measured against
-    // expanding on the reading thread, 0.78-0.95x the CPU time, at the same wall time or less.
+    // write copies are in that CPU's cache, not in the reading one's: less CPU time than
+    // expanding on the reading thread, at the same wall time or less.
     Block Read(uint8_t* buffer);
     void Expand(const Block& block, uint8_t* buffer) const;
 

@@ -16,8 +16,9 @@ int64_t WholeFrameSamples(int64_t inBytes, const InputFrame& frame) {
 
 int64_t ConversionKind::OutputBytes(int64_t inBytes) const {
     const int64_t samples = WholeFrameSamples(inBytes, input_);
-    // Four channels: every stereo frame (two samples) becomes four 32-bit samples.
-    return fourChannel_ ? samples * 8 : samples * 4;
+    // Four channels: every stereo frame (two samples) becomes four output samples.
+    const int64_t outSamples = fourChannel_ ? samples * 2 : samples;
+    return outSamples * kOutputSampleBytes;
 }
 
 size_t ConversionKind::Expand(uint8_t* buffer, size_t blockBytes) const {

@@ -7,6 +7,7 @@
 
 #include "conv/FourChannelTransform.h"
 #include "run/InputFormat.h"
+#include "run/OutputLayout.h"
 
 // The output of one block of the same-channel conversion: 32768 stereo frames of 32-bit
 // samples. Every input block is read so that its output fills this much (times the factor

@@ -11,10 +11,16 @@
 #include <cstdint>
 #include <vector>
 
+// The output's samples are signed 32-bit little-endian whatever the input's width: the one
+// place that says how wide they are.
+constexpr int kOutputSampleBytes = 4;
+
 // What the header says of the samples besides their amount.
 struct OutputFormat {
     int16_t outChannels = 0;
     int32_t freq = 0;
+    // The bytes of one frame, a sample for each channel (the fmt chunk's block align).
+    int64_t FrameBytes() const { return int64_t{outChannels} * kOutputSampleBytes; }
 };
 
 class OutputLayout {
@@ -30,8 +36,6 @@ public:
 
     virtual ~OutputLayout() = default;
     virtual size_t HeaderBytes() const = 0;
-    // The most sample bytes the size fields can describe.
-    virtual uint64_t MaxDataBytes() const = 0;
     virtual Span SizeFields() const = 0;
     // Writes the whole header for `dataBytes` of samples in `frames` frames.
     virtual void WriteHeader(uint8_t* header, const OutputFormat& format, uint64_t dataBytes,
@@ -52,6 +56,8 @@ const OutputLayout& RiffLayout();
 
 constexpr size_t kRiffHeaderBytes = 46;
 constexpr size_t kRiffSizeOffset = 4;
+constexpr size_t kFormTypeOffset = 8;  // "WAVE", in every layout
+constexpr size_t kRiffFmtOffset = 12;  // the fmt chunk: id, size, 18-byte payload; then "data"
 constexpr size_t kDataSizeOffset = 42;
 // What the RIFF size counts besides the samples: "WAVE", the fmt chunk (8 + 18), "data" + size.
 constexpr uint32_t kRiffSizeOverhead = 38;
@@ -65,8 +71,16 @@ constexpr uint64_t kMaxRiffDataBytes = 0xFFFFFFFFull - kRiffSizeOverhead;
 const OutputLayout& Rf64Layout();
 
 constexpr size_t kRf64HeaderBytes = 82;
-constexpr size_t kRf64SizesOffset = 20;
-// What the 64-bit RIFF size counts besides the samples: the header after its first 8 bytes.
+constexpr size_t kDs64Offset = 12;          // the ds64 chunk's id and size
+constexpr uint32_t kDs64PayloadBytes = 28;  // its three sizes and the table's length
+constexpr size_t kDs64RiffSizeOffset = 20;  // 64 bits each: the RIFF size,
+constexpr size_t kDs64DataSizeOffset = 28;  // the data size
+constexpr size_t kDs64FramesOffset = 36;    // and the sample count (in frames)
+constexpr size_t kDs64TableOffset = 44;     // the number of other chunks' sizes in ds64: 0
+constexpr size_t kRf64FmtOffset = 48;       // the fmt chunk as in RIFF at kRiffFmtOffset
+constexpr size_t kRf64DataSizeOffset = 78;  // 0xFFFFFFFF: the size is ds64's
+// What the RIFF size counts besides the samples in both layouts of 82 bytes (RF64's 64-bit
+// size, and the 32-bit one of RIFF with ds64's room): the header after its first 8 bytes.
 constexpr uint64_t kRf64SizeOverhead = kRf64HeaderBytes - 8;
 
 // RIFF's 46 bytes for readers that know RIFF only: the exact sizes while they fit, and
@@ -77,14 +91,11 @@ const OutputLayout& OpenRiffLayout();
 constexpr uint32_t kSizeToTheEnd = 0xFFFFFFFFu;
 
 // For an output whose length is not known when it starts: RIFF whose 28-byte "JUNK" chunk
-// after "WAVE" keeps the room of ds64, then the fmt chunk, "data" and its size; 82 bytes,
-// every byte of them in the size fields. Once the RIFF size no longer fits, the same
-// header write turns it into Rf64Layout's header: "RF64", the JUNK chunk become ds64,
-// the 32-bit sizes 0xFFFFFFFF.
+// after "WAVE" (at kDs64Offset) keeps the room of ds64, then the fmt chunk, "data" and its
+// size, where RF64 has them; 82 bytes, every byte of them in the size fields. Once the RIFF
+// size no longer fits, the same header write turns it into Rf64Layout's header: "RF64", the
+// JUNK chunk become ds64, the 32-bit sizes 0xFFFFFFFF.
 const OutputLayout& GrowingLayout();
-
-// What the RIFF size of the JUNK form counts besides the samples.
-constexpr uint64_t kGrowingSizeOverhead = kRf64HeaderBytes - 8;
 
 // The RIFF header for `dataBytes` bytes of 32-bit samples (dataBytes <= kMaxRiffDataBytes).
 std::vector<uint8_t> OutputWavHeader(int16_t outChannels, int32_t freq, uint32_t dataBytes);

@@ -1,13 +1,10 @@
 #include "run/OutputTarget.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -56,15 +53,10 @@ std::string FolderOf(const std::string& name) {
     return folder.empty() ? "." : folder;
 }
 
-// The reservation grows in steps this far ahead of the writes: large enough that the file
-// system places the blocks together and the call comes once every few hundred blocks, small
-// enough that a kill leaves little allocated past the end.
-constexpr uint64_t kReserveStep = uint64_t{64} << 20;
-
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) GiveBackReservation();
+    if (fd_ >= 0) reservation_.GiveBack(DescribedEnd());
     Discard();
 }
 
@@ -87,7 +79,7 @@ Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return {Outcome::OutputNotOpened, errno};
     if (!WriteFully(fd_, header_.data(), layout.HeaderBytes()))
         return {Outcome::WriteFailed, errno};
-    writtenEnd_ = layout.HeaderBytes();
+    reservation_.Follow(fd_, layout.HeaderBytes());
     return {};
 }
 
@@ -207,11 +199,10 @@ Result OutputFile::LockAgreed(const FileId& agreed, const std::optional<FileId>&
 }
 
 Result OutputFile::Append(const uint8_t* bytes, size_t count) {
-    if (!temporary_files::BeginReservedWrite(reservationSlot_))
+    if (!reservation_.BeginWrite())
         return {Outcome::WriteFailed, EINTR};  // the program is ending at once
     if (!WriteFully(fd_, bytes, count)) return {Outcome::WriteFailed, errno};
-    writtenEnd_ += count;
-    if (reserving_ && writtenEnd_ + kReserveStep / 2 > reservedEnd_) ReserveAhead();
+    reservation_.Appended(count);
     return {};
 }
 
@@ -230,52 +221,19 @@ Result OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chun
     dataBytes_ = dataBytes;
     frames_ = frames;
     chunkBytes_ = chunkBytes;
-    temporary_files::EndReservedWrite(
-        reservationSlot_, static_cast<int64_t>(layout_->HeaderBytes() + dataBytes + chunkBytes));
+    reservation_.EndWrite(DescribedEnd());
     return {};
 }
 
 void OutputFile::Reserve(uint64_t dataBytes) {
-    struct statfs where {};
-    if (dataBytes == 0 || ::fstatfs(fd_, &where) != 0 || where.f_type == TMPFS_MAGIC) return;
-    plannedEnd_ = layout_->HeaderBytes() + dataBytes;
-    reserving_ = true;
-    ReserveAhead();
-    reservationSlot_ = temporary_files::RegisterReservation(fd_, static_cast<int64_t>(writtenEnd_));
-}
-
-void OutputFile::ReserveAhead() {
-    const uint64_t end = std::min(plannedEnd_, writtenEnd_ + kReserveStep);
-    if (end <= reservedEnd_) {
-        reserving_ = false;  // all of the planned size is reserved
-        return;
-    }
-    // Where the file system cannot (EOPNOTSUPP) or will not, the file grows as it would.
-    // Within a block's writing, or before the file is registered: never while an ending at
-    // once cuts the file.
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedEnd_),
-                    static_cast<off_t>(end - reservedEnd_)) != 0) {
-        reserving_ = false;
-        return;
-    }
-    reservedEnd_ = end;
-}
-
-// Truncating to the size the file has frees the blocks reserved past its end.
-void OutputFile::GiveBackReservation() {
-    if (reservedEnd_ == 0) return;
-    (void)!::ftruncate(fd_, static_cast<off_t>(layout_->HeaderBytes() + dataBytes_ + chunkBytes_));
-    reservedEnd_ = 0;
-    reserving_ = false;
+    if (dataBytes > 0) reservation_.Reserve(layout_->HeaderBytes() + dataBytes);
 }
 
 void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
     const uint64_t end = layout_->HeaderBytes() + validDataBytes;
     (void)!::ftruncate(fd_, static_cast<off_t>(end));
-    reservedEnd_ = 0;
-    reserving_ = false;
-    if (!SetDataBytes(validDataBytes, frames).Ok())
-        temporary_files::EndReservedWrite(reservationSlot_, static_cast<int64_t>(end));
+    reservation_.Dropped();
+    if (!SetDataBytes(validDataBytes, frames).Ok()) reservation_.EndWrite(end);
 }
 
 Result OutputFile::AppendClosingChunks() {
@@ -285,7 +243,7 @@ Result OutputFile::AppendClosingChunks() {
     const uint64_t dataBytes = dataBytes_, frames = frames_;
     // The file stands at the end of its samples; the header counts the chunks only once
     // they are all in the file.
-    if (!temporary_files::BeginReservedWrite(reservationSlot_))
+    if (!reservation_.BeginWrite())
         return {Outcome::WriteFailed, EINTR};  // the program is ending at once
     Result added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
                        ? WriteSizes(dataBytes, frames, closingChunks_.size())
@@ -300,7 +258,7 @@ Result OutputFile::AppendClosingChunks() {
 
 Result OutputFile::Finish() {
     const Result added = AppendClosingChunks();
-    GiveBackReservation();
+    reservation_.GiveBack(DescribedEnd());
     if (replacing_) {
         // A replacement whose last write failed is dropped: the existing file stays.
         if (!added.Ok()) return added;
@@ -395,7 +353,7 @@ Result OutputFile::Exchange() {
 }
 
 Result OutputFile::Close() {
-    temporary_files::ForgetReservation(std::exchange(reservationSlot_, -1));
+    reservation_.Forget();
     const int closed = ::close(std::exchange(fd_, -1));
     const int error = errno;
     if (agreedFd_ >= 0) ::close(std::exchange(agreedFd_, -1));

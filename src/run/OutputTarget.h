@@ -14,6 +14,7 @@
 #include "run/Outcome.h"
 #include "run/OutputLayout.h"
 #include "run/OutputName.h"
+#include "run/Reservation.h"
 
 class OutputTarget {
 public:
@@ -80,10 +81,7 @@ public:
     Result Append(const uint8_t* bytes, size_t count) override;
     Result SetDataBytes(uint64_t dataBytes, uint64_t frames) override;
     void Restore(uint64_t validDataBytes, uint64_t frames) override;
-    // Reserves the blocks ahead of the writes, a step at a time, on a file system that
-    // allocates them lazily as the file grows (ext4, XFS: the file grows faster into blocks
-    // it already has); the file's size still grows block by block. Not on tmpfs, where
-    // reserving costs memory and time for nothing.
+    // Reserves the blocks ahead of the writes (Reservation).
     void Reserve(uint64_t dataBytes) override;
     // Gives back what was reserved and not written; a replacement takes the name now
     // (OutputNotReplaced when the agreed file cannot give it up; then it stays).
@@ -110,8 +108,8 @@ private:
     Result WhyNameTaken(const std::optional<FileId>& input) const;
     // Flushes the folder, through folderFd_ where Place opened it: 0, or an errno.
     int FlushFolderAtEnd();
-    void ReserveAhead();
-    void GiveBackReservation();
+    // Where the header's sizes end.
+    uint64_t DescribedEnd() const { return layout_->HeaderBytes() + dataBytes_ + chunkBytes_; }
     void Discard();
     // The file has its name: no temporary is left.
     void Named();
@@ -133,13 +131,7 @@ private:
     uint64_t dataBytes_ = 0;   // what the header describes
     uint64_t frames_ = 0;      // ... in frames
     uint64_t chunkBytes_ = 0;  // ... and of the chunks after the samples
-    // The reservation: up to plannedEnd_, done up to reservedEnd_, trimmed by a program
-    // ending at once through reservationSlot_.
-    uint64_t writtenEnd_ = 0;
-    uint64_t plannedEnd_ = 0;
-    uint64_t reservedEnd_ = 0;
-    bool reserving_ = false;
-    int reservationSlot_ = -1;
+    Reservation reservation_;
     OutputLayout::HeaderBuffer header_{};
 };
 

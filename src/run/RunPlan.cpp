@@ -52,16 +52,13 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
     plan.limitFrames = frameLimit;
     plan.lengthKnown = available != kUnknownLength;
 
-    wav::Header sizes;
-    sizes.dataSize = facts.dataSize;
-    sizes.ds64DataSize = facts.ds64DataSize;
-    plan.bytesLeft = wav::SampleDataBytes(sizes, available);
-    if (facts.ds64DataSize && facts.dataSize == 0xFFFFFFFFu)
-        plan.claimedBytes = static_cast<int64_t>(*facts.ds64DataSize);
-    else if (facts.dataSize != 0 && facts.dataSize != 0xFFFFFFFFu)
-        plan.claimedBytes = facts.dataSize;
+    const std::optional<uint64_t> claimed =
+        wav::ClaimedDataBytes(facts.dataSize, facts.ds64DataSize);
+    plan.bytesLeft = wav::SampleDataBytes(claimed, available);
+    plan.claimedBytes = claimed ? static_cast<int64_t>(*claimed) : -1;
 
-    plan.framesPerBlock = kBlockOutputBytes / (frame.channelCount * 4);
+    // The frames whose same-channel output fills a block, in both conversions.
+    plan.framesPerBlock = kBlockOutputBytes / (frame.channelCount * kOutputSampleBytes);
     plan.blockReadBytes = static_cast<int>(plan.framesPerBlock * frame.Bytes());
     plan.layout = &RiffLayout();
     const auto maxRiff = static_cast<int64_t>(kMaxRiffDataBytes);

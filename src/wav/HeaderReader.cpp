@@ -163,14 +163,19 @@ private:
 
 Header ReadHeader(ByteSource& source) { return Reader(source).Read(); }
 
-int64_t SampleDataBytes(const Header& header, int64_t available) {
+std::optional<uint64_t> ClaimedDataBytes(uint32_t dataSize,
+                                         const std::optional<uint64_t>& ds64DataSize) {
+    constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;  // also what a stream's writer leaves
+    if (dataSize == kSizeInDs64 && ds64DataSize) return *ds64DataSize;
+    if (dataSize == 0 || dataSize == kSizeInDs64) return std::nullopt;
+    return dataSize;
+}
+
+int64_t SampleDataBytes(const std::optional<uint64_t>& claimed, int64_t available) {
     if (available < 0) return 0;
-    if (header.dataSize == 0xFFFFFFFFu && header.ds64DataSize &&
-        *header.ds64DataSize <= static_cast<uint64_t>(available))
-        return static_cast<int64_t>(*header.ds64DataSize);
-    if (header.dataSize == 0 || header.dataSize == 0xFFFFFFFFu || header.dataSize > available)
-        return available;
-    return header.dataSize;
+    if (claimed && *claimed <= static_cast<uint64_t>(available))
+        return static_cast<int64_t>(*claimed);
+    return available;
 }
 
 }  // namespace wav

@@ -51,9 +51,21 @@ struct Header {
 
 Header ReadHeader(ByteSource& source);
 
+// The sample bytes a header claims: the data chunk's size field, or for RF64 (size field
+// 0xFFFFFFFF) the ds64 chunk's data size; none for a size field of 0 or of 0xFFFFFFFF
+// without ds64, which writers of a stream of unknown length put there. The one place that
+// decides what a header claims.
+std::optional<uint64_t> ClaimedDataBytes(uint32_t dataSize,
+                                         const std::optional<uint64_t>& ds64DataSize);
+inline std::optional<uint64_t> ClaimedDataBytes(const Header& header) {
+    return ClaimedDataBytes(header.dataSize, header.ds64DataSize);
+}
+
 // The number of sample bytes a conversion takes from `available` bytes after the first
-// sample byte: the data chunk's size when it fits; for RF64 (size field 0xFFFFFFFF) the
-// ds64 size when it fits; otherwise everything that is there.
-int64_t SampleDataBytes(const Header& header, int64_t available);
+// sample byte: what the header claims when it fits, otherwise everything that is there.
+int64_t SampleDataBytes(const std::optional<uint64_t>& claimed, int64_t available);
+inline int64_t SampleDataBytes(const Header& header, int64_t available) {
+    return SampleDataBytes(ClaimedDataBytes(header), available);
+}
 
 }  // namespace wav

@@ -39,15 +39,7 @@ constexpr int kTries = 5;
 
 void MakeLongInput(const std::string& path) {
     const uint32_t data = kBlocks * kInputBlock;
-    const Bytes header =
-        kit::ByteWriter{}
-            .Id("RIFF")
-            .U32(data + 36)
-            .Id("WAVE")
-            .Chunk("fmt ", kit::FmtPayload({.channels = 2, .rate = 48000, .bits = 24}))
-            .Id("data")
-            .U32(data)
-            .bytes;
+    const Bytes header = kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 24}, data);
     ASSERT_TRUE(WriteSparseFile(path, static_cast<int64_t>(header.size() + data), {{0, header}}));
 }
 

@@ -19,15 +19,8 @@ using kit::ByteWriter;
 const char* const kFinishedLine = "ファイル書き込み終了";
 
 Bytes InputHeader(int bits, uint32_t rate, uint32_t dataBytes) {
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(36 + dataBytes)
-        .Id("WAVE")
-        .Chunk("fmt ",
-               kit::FmtPayload({.channels = 2, .rate = rate, .bits = static_cast<uint16_t>(bits)}))
-        .Id("data")
-        .U32(dataBytes)
-        .bytes;
+    return kit::PlainWavHeader({.channels = 2, .rate = rate, .bits = static_cast<uint16_t>(bits)},
+                               dataBytes);
 }
 
 MadeInput MakeBigInput(const std::string& path, const BigInput& in) {

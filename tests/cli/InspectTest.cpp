@@ -108,15 +108,7 @@ auto Noise(kit::Format format) {
 // 2.25 GiB of 16-bit stereo samples, a hole on the disk, that widen past 4 GiB.
 void PastFourGiB(const std::string& path) {
     const uint32_t dataSize = 0x90000000u;
-    const Bytes header =
-        kit::ByteWriter{}
-            .Id("RIFF")
-            .U32(dataSize + 36)
-            .Id("WAVE")
-            .Chunk("fmt ", kit::FmtPayload({.channels = 2, .rate = 48000, .bits = 16}))
-            .Id("data")
-            .U32(dataSize)
-            .bytes;
+    const Bytes header = kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 16}, dataSize);
     ASSERT_TRUE(WriteSparseFile(path, 44 + int64_t{dataSize}, {{0, header}}));
 }
 

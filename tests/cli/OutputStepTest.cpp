@@ -10,8 +10,6 @@
 namespace cli_test {
 namespace {
 
-using kit::ByteWriter;
-
 const char* const kFinishedLine = "ファイル書き込み終了";
 
 // --- -o for inputs that the window offers no (2) for ----------------------------------------
@@ -68,17 +66,6 @@ struct RefusedRunCase {
 
 void PrintTo(const RefusedRunCase& c, std::ostream* os) { *os << c.name; }
 
-Bytes Stereo16Header(uint32_t dataSize) {
-    return ByteWriter{}
-        .Id("RIFF")
-        .U32(dataSize + 36)
-        .Id("WAVE")
-        .Chunk("fmt ", kit::FmtPayload({.channels = 2, .rate = 48000, .bits = 16}))
-        .Id("data")
-        .U32(dataSize)
-        .bytes;
-}
-
 std::vector<RefusedRunCase> RefusedRuns() {
     return {
         {"NoDataChunk",
@@ -104,7 +91,8 @@ std::vector<RefusedRunCase> RefusedRuns() {
              // 2.25 GiB of 16-bit samples widen to 4.5 GiB; the file is sparse. Refused
              // only when RF64 is.
              const uint32_t dataSize = 0x90000000u;
-             WriteFile(in, Stereo16Header(dataSize));
+             WriteFile(in,
+                       kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 16}, dataSize));
              EXPECT_EQ(::truncate(in.c_str(), 44 + static_cast<off_t>(dataSize)), 0);
              return std::vector<std::string>{"--no-rf64"};
          },

@@ -40,16 +40,8 @@ void PutAt(int fd, const void* bytes, size_t count, off_t offset) {
 }
 
 Bytes WavHeader(size_t dataBytes) {
-    return kit::ByteWriter{}
-        .Id("RIFF")
-        .U32(static_cast<uint32_t>(36 + dataBytes))
-        .Id("WAVE")
-        .Id("fmt ")
-        .U32(16)
-        .Raw(kit::FmtPayload({.channels = 2, .rate = 48000, .bits = 24}))
-        .Id("data")
-        .U32(static_cast<uint32_t>(dataBytes))
-        .bytes;
+    return kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 24},
+                               static_cast<uint32_t>(dataBytes));
 }
 
 }  // namespace

@@ -208,16 +208,8 @@ TEST_P(WriteLimitPastRiff, IsAWriteErrorThatLeavesTheBlocksThatFit) {
     TempDir dir;
     const std::string input = dir.File("in.wav");
     const std::string output = dir.File("out.wav");
-    const Bytes head = kit::ByteWriter{}
-                           .Id("RIFF")
-                           .U32(36 + c.dataBytes)
-                           .Id("WAVE")
-                           .Chunk("fmt ", kit::FmtPayload({.channels = 2,
-                                                           .rate = 48000,
-                                                           .bits = static_cast<uint16_t>(c.bits)}))
-                           .Id("data")
-                           .U32(c.dataBytes)
-                           .bytes;
+    const Bytes head = kit::PlainWavHeader(
+        {.channels = 2, .rate = 48000, .bits = static_cast<uint16_t>(c.bits)}, c.dataBytes);
     const Bytes samples =
         kit::RandomBytes(size_t{20} * 32768 * 2 * static_cast<size_t>(c.bits) / 8, 9);
     ASSERT_TRUE(WriteSparseFile(input, 44 + int64_t{c.dataBytes}, {{0, head}, {44, samples}}));

@@ -20,6 +20,14 @@ TEST_F(WorkflowTest, StartsWithTheWarningAndOnlyTheFirstStepsUsable) {
     EXPECT_TRUE(form->Button5->Enabled());
     EXPECT_EQ(Lines(*form), std::vector<std::string>{""});
     EXPECT_EQ(form->ComboBox1->Text(), "STEREO");
+    // The window's four modes, byte for byte and in this order; a mode added to the table
+    // comes after them.
+    const std::vector<std::string> modes = {"STEREO", "MONO", "MONO逆位相", "MONO逆位相2"};
+    const std::vector<std::string>& items = form->ComboBox1->Items;
+    ASSERT_GE(items.size(), modes.size());
+    EXPECT_EQ(
+        std::vector<std::string>(items.begin(), items.begin() + static_cast<long>(modes.size())),
+        modes);
     EXPECT_EQ(form->ComboBox1->ItemIndex(), -1);
     EXPECT_EQ(form->Edit1->Text(), "0");
     EXPECT_FALSE(form->CheckBox1->Checked());

@@ -37,18 +37,21 @@ Bytes ExtensibleFmtPayload() {
         .bytes;
 }
 
-Bytes PlainWav(const Format& f, const Bytes& samples) {
+Bytes PlainWavHeader(const Format& f, uint32_t dataBytes) {
     return ByteWriter{}
         .Id("RIFF")
-        .U32(static_cast<uint32_t>(36 + samples.size()))
+        .U32(36 + dataBytes)
         .Id("WAVE")
         .Id("fmt ")
         .U32(16)
         .Raw(FmtPayload(f))
         .Id("data")
-        .U32(static_cast<uint32_t>(samples.size()))
-        .Raw(samples)
+        .U32(dataBytes)
         .bytes;
+}
+
+Bytes PlainWav(const Format& f, const Bytes& samples) {
+    return ByteWriter{PlainWavHeader(f, static_cast<uint32_t>(samples.size()))}.Raw(samples).bytes;
 }
 
 Bytes NoiseWav(const Format& f, size_t frames, uint32_t seed) {
@@ -161,28 +164,35 @@ Bytes DataChunk(const Bytes& wav) {
     return {};
 }
 
+void ExpectOutputFmt(const Bytes& header, size_t at, int channels, uint32_t rate) {
+    ASSERT_GE(header.size(), at + 26);
+    EXPECT_EQ(std::string(header.begin() + at, header.begin() + at + 4), "fmt ");
+    EXPECT_EQ(Le32(header, at + 4), 18u) << "fmt size";
+    EXPECT_EQ(Le16(header, at + 8), 1) << "format tag";
+    EXPECT_EQ(Le16(header, at + 10), channels);
+    EXPECT_EQ(Le32(header, at + 12), rate);
+    EXPECT_EQ(Le32(header, at + 16), rate * 4 * static_cast<uint32_t>(channels))
+        << "bytes per second";
+    EXPECT_EQ(Le16(header, at + 20), channels * 4) << "block align";
+    EXPECT_EQ(Le16(header, at + 22), 32) << "bits per sample";
+    EXPECT_EQ(Le16(header, at + 24), 0) << "cbSize";
+}
+
 void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate) {
     ASSERT_GE(file.size(), 46u);
     const std::string text(file.begin(), file.begin() + 46);
     EXPECT_EQ(text.substr(0, 4), "RIFF");
     EXPECT_EQ(Le32(file, 4), file.size() - 8) << "RIFF size";
-    EXPECT_EQ(text.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(Le32(file, 16), 18u) << "fmt size";
-    EXPECT_EQ(Le16(file, 20), 1) << "format tag";
-    EXPECT_EQ(Le16(file, 22), channels);
-    EXPECT_EQ(Le32(file, 24), rate);
-    EXPECT_EQ(Le32(file, 28), rate * 4 * static_cast<uint32_t>(channels)) << "bytes per second";
-    EXPECT_EQ(Le16(file, 32), channels * 4) << "block align";
-    EXPECT_EQ(Le16(file, 34), 32) << "bits per sample";
-    EXPECT_EQ(Le16(file, 36), 0) << "cbSize";
+    EXPECT_EQ(text.substr(8, 4), "WAVE");
+    ExpectOutputFmt(file, 12, channels, rate);
     EXPECT_EQ(text.substr(38, 4), "data");
     EXPECT_EQ(Le32(file, 42), file.size() - 46) << "data size";
 }
 
 Bytes WithoutDs64Room(const Bytes& file) {
     constexpr size_t kRoom = 8 + 28;
-    if (file.size() < 12 + kRoom || std::string(file.begin() + 8, file.begin() + 16) != "WAVEJUNK" ||
-        Le32(file, 16) != 28)
+    if (file.size() < 12 + kRoom ||
+        std::string(file.begin() + 8, file.begin() + 16) != "WAVEJUNK" || Le32(file, 16) != 28)
         return file;
     Bytes shorter(file.begin(), file.begin() + 12);
     shorter.insert(shorter.end(), file.begin() + 12 + kRoom, file.end());
@@ -213,15 +223,7 @@ void ExpectRf64Header(const Bytes& header, uint64_t fileLength, int channels, ui
     EXPECT_EQ(Le64(header, 28), dataBytes) << "64-bit data size";
     EXPECT_EQ(Le64(header, 36), dataBytes / frameBytes) << "sample count (frames)";
     EXPECT_EQ(Le32(header, 44), 0u) << "table length";
-    EXPECT_EQ(text.substr(48, 4), "fmt ");
-    EXPECT_EQ(Le32(header, 52), 18u) << "fmt size";
-    EXPECT_EQ(Le16(header, 56), 1) << "format tag";
-    EXPECT_EQ(Le16(header, 58), channels);
-    EXPECT_EQ(Le32(header, 60), rate);
-    EXPECT_EQ(Le32(header, 64), rate * 4 * static_cast<uint32_t>(channels)) << "bytes per second";
-    EXPECT_EQ(Le16(header, 68), channels * 4) << "block align";
-    EXPECT_EQ(Le16(header, 70), 32) << "bits per sample";
-    EXPECT_EQ(Le16(header, 72), 0) << "cbSize";
+    ExpectOutputFmt(header, 48, channels, rate);
     EXPECT_EQ(text.substr(74, 4), "data");
     EXPECT_EQ(Le32(header, 78), 0xFFFFFFFFu) << "32-bit data size";
     EXPECT_EQ(dataBytes % 4, 0u) << "a partial sample";

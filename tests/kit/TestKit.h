@@ -65,7 +65,10 @@ struct Format {
 Bytes FmtPayload(const Format& f);
 // The 40 bytes of an extensible fmt payload: stereo, 48000 Hz, 24-bit samples in 3 bytes.
 Bytes ExtensibleFmtPayload();
-// "RIFF", size, "WAVE", "fmt " 16, the payload, "data", size, then the samples.
+// "RIFF", size, "WAVE", "fmt " 16, the payload, "data" and its size: the 44 bytes before the
+// samples of a WAV file whose header claims `dataBytes` of them.
+Bytes PlainWavHeader(const Format& f, uint32_t dataBytes);
+// PlainWavHeader for the samples, then the samples.
 Bytes PlainWav(const Format& f, const Bytes& samples);
 // A plain WAV of `frames` frames of `f` whose samples are PatternBytes(.., seed): noise
 // that every test can rebuild, so that it knows each sample the output must hold.
@@ -112,6 +115,8 @@ void PutLe32(Bytes& b, size_t at, uint32_t value);
 // a gtest failure when there is none.
 Bytes DataChunk(const Bytes& wav);
 
+// Our 18-byte fmt chunk of 32-bit samples, its id and size included, at `at` of `header`.
+void ExpectOutputFmt(const Bytes& header, size_t at, int channels, uint32_t rate);
 // Our 46-byte output header, field by field, for a file whose sizes describe its length in
 // whole frames of `channels` 32-bit samples.
 void ExpectOutputHeader(const Bytes& file, int channels, uint32_t rate);

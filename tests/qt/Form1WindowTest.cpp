@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Form1Fixture.h"
+#include "conv/Ch34Modes.h"
 
 namespace {
 
@@ -168,9 +169,11 @@ TEST_F(Form1Window, ControlsStartInTheirDesignedState) {
     EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_EQ(combo->currentText(), QString("STEREO"));
-    QStringList items;
+    // One item for each row of the mode table, in its order.
+    QStringList items, rows;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    EXPECT_EQ(items, QStringList({"STEREO", "MONO", "MONO逆位相", "MONO逆位相2"}));
+    for (const conv::Ch34ModeRow& row : conv::kCh34Modes) rows << QString::fromUtf8(row.comboText);
+    EXPECT_EQ(items, rows);
 
     auto* memo = W<QPlainTextEdit>("Memo1");
     EXPECT_EQ(memo->document()->blockCount(), 1);

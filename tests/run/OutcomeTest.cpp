@@ -2,8 +2,12 @@
 // command line builds on agreeing with each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "run/Outcome.h"
 
@@ -20,31 +24,41 @@ TEST(OutcomeRows, EveryOutcomeFindsItsOwnRow) {
     }
 }
 
-TEST(OutcomeRows, LogTheWindowsLinesExactly) {
-    const std::pair<Outcome, const char*> lines[] = {
+// The lines the window has always logged, byte for byte, and the steps it has always logged
+// nothing for; what the table adds besides must read as the window's own failure lines do.
+TEST(OutcomeRows, KeepTheWindowsLinesExactly) {
+    const std::pair<Outcome, std::string_view> kept[] = {
         {Outcome::Converted, "ファイル書き込み終了"},
         // The open test's line ends with a blank, the header reader's does not.
         {Outcome::InputNotOpened, "ファイルがオープンできません。エラー "},
-        {Outcome::InputNotRegular, "ファイルがオープンできません。エラー "},
         {Outcome::HeaderNotOpened, "ファイルがオープンできません。エラー"},
         {Outcome::NotStereo, "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
         {Outcome::DeletionFailed, "ファイルの削除に失敗しました。エラー"},
-        {Outcome::OutputBusy, "出力ファイルのオープンに失敗しました。エラー"},
-        {Outcome::OutputVanished, "出力ファイルの書き込みに失敗しました。エラー"},
-        // What the window says nothing about, or leaves to the reader's own lines.
-        {Outcome::Done, nullptr},
-        {Outcome::Cancelled, nullptr},
-        {Outcome::FmtNotFound, nullptr},
-        {Outcome::UnsupportedFormat, nullptr},
-        {Outcome::DeletionDeclined, nullptr},
-        {Outcome::OutputAppeared, nullptr},
-        {Outcome::Interrupted, nullptr},
+        {Outcome::NoMemory, "メモリーの確保に失敗しました。エラー"},
+        {Outcome::OutputNotOpened, "出力ファイルのオープンに失敗しました。エラー"},
     };
-    for (const auto& [outcome, line] : lines) {
-        if (line == nullptr)
-            EXPECT_EQ(LogLine(outcome), nullptr) << Name(outcome);
-        else
-            EXPECT_STREQ(LogLine(outcome), line) << Name(outcome);
+    for (const auto& [outcome, line] : kept) {
+        ASSERT_NE(LogLine(outcome), nullptr) << Name(outcome);
+        EXPECT_EQ(std::string_view(LogLine(outcome)), line) << Name(outcome);
+    }
+    // A cancelled dialog, a stereo input of another width, No to deleting, and a file the
+    // header reader found no fmt chunk in (its own lines say so).
+    for (const Outcome silent : {Outcome::Done, Outcome::Cancelled, Outcome::UnsupportedFormat,
+                                 Outcome::DeletionDeclined, Outcome::FmtNotFound})
+        EXPECT_EQ(LogLine(silent), nullptr) << Name(silent);
+
+    // Every other line of the table, a row added later's too, ends in "エラー" with nothing
+    // after it.
+    constexpr std::string_view kEnding = "エラー";
+    for (const OutcomeRow& row : OutcomeRows()) {
+        if (row.logLine == nullptr) continue;
+        const std::string_view line = row.logLine;
+        if (std::any_of(std::begin(kept), std::end(kept),
+                        [&](const auto& k) { return k.second == line; }))
+            continue;
+        EXPECT_TRUE(line.size() > kEnding.size() &&
+                    line.substr(line.size() - kEnding.size()) == kEnding)
+            << Name(row.outcome) << ": " << line;
     }
 }
 

@@ -1,6 +1,9 @@
-// The header reader on byte-built files, with no form: RF64's data size, and the size a
-// conversion takes. (Its layouts are the kit's table, in HeaderLayoutTest.)
+// The header reader on byte-built files, with no form: RF64's data size, what a header
+// claims, and the size a conversion takes. (Its layouts are the kit's table, in
+// HeaderLayoutTest.)
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "HeaderLayouts.h"
 #include "TestKit.h"
@@ -48,6 +51,27 @@ TEST(HeaderReader, Rf64TakesTheDataSizeFromDs64) {
     kit::PutLe32(w.bytes, 12 + 8 + 8, 0x7FFFFFFF);
     wav::MemorySource wrong(w.bytes.data(), w.bytes.size());
     EXPECT_EQ(wav::SampleDataBytes(wav::ReadHeader(wrong), available), available);
+}
+
+// What a header claims is what the command line's warnings compare the input with: a size
+// field, or RF64's ds64 size, but not the 0 or 0xFFFFFFFF of a stream of unknown length.
+TEST(HeaderReader, ClaimsTheDataSizeOrDs64sButNoUnknownLength) {
+    constexpr uint64_t kBig = uint64_t{5} << 30;
+    const struct {
+        const char* name;
+        uint32_t dataSize;
+        std::optional<uint64_t> ds64;
+        std::optional<uint64_t> claimed;
+    } cases[] = {
+        {"a size", 100, std::nullopt, 100},
+        {"0", 0, std::nullopt, std::nullopt},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, std::nullopt, std::nullopt},
+        {"RF64", 0xFFFFFFFFu, kBig, kBig},
+        {"a size beside ds64", 100, kBig, 100},
+        {"0 beside ds64", 0, kBig, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wav::ClaimedDataBytes(c.dataSize, c.ds64), c.claimed) << c.name;
 }
 
 TEST(HeaderReader, SampleDataBytesTrustsOnlyASizeThatFits) {
