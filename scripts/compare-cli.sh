@@ -37,6 +37,24 @@ mkdir "$inputs"
         ffmpeg -i in16.wav take.mp3 &&
         cp in16.wav ./-dash.wav
 ) || { echo "compare-cli.sh: making the inputs failed" >&2; exit 2; }
+# Sparse inputs whose outputs pass 4 GiB: 2.25 GiB of 16-bit stereo (noise at the start and the
+# end, a hole between) and 1.6 GiB of 24-bit stereo; kept outside the folder that is md5'd.
+big=$work/big
+mkdir "$big"
+python3 - "$big" <<'PY' || { echo "compare-cli.sh: making the big inputs failed" >&2; exit 2; }
+import os, random, struct, sys
+def make(path, bits, data):
+    align = 2 * bits // 8
+    head = struct.pack('<4sI4s4sIHHIIHH4sI', b'RIFF', 36 + data, b'WAVE', b'fmt ', 16, 1, 2,
+                       48000, 48000 * align, align, bits, b'data', data)
+    rnd = random.Random(bits)
+    noise = bytes(rnd.getrandbits(8) for _ in range(3 << 20))
+    with open(path, 'wb') as f:
+        f.write(head); f.write(noise)
+        f.seek(44 + data - len(noise)); f.write(noise)
+make(os.path.join(sys.argv[1], 'big16.wav'), 16, 0x90000000)
+make(os.path.join(sys.argv[1], 'big24.wav'), 24, 0x66000000)
+PY
 
 # The command lines, as the shell reads them (in the folder of the inputs); "< FILE" feeds
 # standard input.
@@ -104,6 +122,45 @@ cases=(
     "-o x.wav in24.wav in16.wav"
     "- -o x.wav -"
     "-"
+    # Both conversions, every mode, both widths, -t, tags, pipes, standard input.
+    "-y -o out.wav in16.wav"
+    "-4 -o out.wav in24.wav"
+    "-4 --ch34 mono -o out.wav in24.wav"
+    "-4 --ch34 mono-inverted -o out.wav in16.wav"
+    "-4 --ch34 mono-inverted2 -o out.wav in16.wav"
+    "-4 --zero-ch12 -o out.wav in16.wav"
+    "-4 --zero-ch12 --ch34 mono-inverted2 -t 0.7 -o out.wav in24.wav"
+    "-t 0.3 -o out.wav in16.wav"
+    "-t 0 -o out.wav in24.wav"
+    "-t -1 -o out.wav in24.wav"
+    "-4 -t 100 -o - in16.wav | md5sum"
+    "-4 --ch34 mono -o - - < in24.wav | md5sum"
+    "--keep-tags -o - tagged.wav | md5sum"
+    "--keep-tags -4 -o out.wav tagged.wav"
+    "-o out.wav mono.wav"
+    "-4 -o out.wav mono.wav"
+    "-n -4 -o out.wav mono.wav"
+    "-y -o in24.wav in24.wav"
+    "-o in16.wav in24.wav"
+    "-d out -4 in24.wav in16.wav float.wav"
+    "-o out.wav missing.wav"
+    "-o /nonexistent/out.wav in24.wav"
+    "-n -o /nonexistent/out.wav in24.wav"
+    "-4 -o out.wav - < mono.wav"
+    "-o - - < float.wav"
+    # Past 4 GiB: RF64 files, "to the end" in pipes, refusals, a stream that grows into RF64.
+    "-n \"\$big/big16.wav\""
+    "-n -4 --long=refuse \"\$big/big24.wav\""
+    "--long=refuse -o out.wav \"\$big/big16.wav\""
+    "--no-rf64 -4 -o out.wav \"\$big/big24.wav\""
+    "--long=open -o - \"\$big/big16.wav\" | md5sum"
+    "-4 --ch34 mono-inverted -o - \"\$big/big24.wav\" | md5sum"
+    "-y -o big.wav \"\$big/big16.wav\""
+    "-4 --ch34 mono -t 30 -o big.wav \"\$big/big24.wav\""
+    "-4 -o big.wav \"\$big/big24.wav\""
+    "-o big.wav - < \"\$big/big16.wav\""
+    "--no-rf64 -o - - < \"\$big/big16.wav\" | md5sum"
+    "--long=open -4 -o - - < \"\$big/big24.wav\" | md5sum"
 )
 
 # Runs one command line with `cli` in a fresh copy of the inputs at `dir`; leaves there
