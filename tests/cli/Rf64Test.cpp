@@ -111,7 +111,8 @@ TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
 
     const pid_t pid = SpawnCli({"-q", "-4", "-o", output, input});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(KillOncePast(pid, output, half)) << "the run ended before it was half way";
+    ASSERT_TRUE(KillOncePast(pid, output, half))
+        << "the output did not pass half way before the run ended";
 
     const uint64_t length = FileLength(output);
     const Bytes h = ReadAt(output, 0, kRf64HeaderBytes);
