@@ -120,37 +120,26 @@ RunResult RunPipeline(const std::string& script, const std::string& input,
     return Run(PipelineArgv(script, args), options);
 }
 
-pid_t SpawnPipeline(const std::string& script, const std::string& input,
-                    const std::vector<std::string>& args) {
-    const std::vector<std::string> argv = PipelineArgv(script, args);
-    std::vector<char*> argvp;
-    for (const std::string& a : argv) argvp.push_back(const_cast<char*>(a.c_str()));
-    argvp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::setenv("IN", input.c_str(), 1);
-        ::execv(argvp[0], argvp.data());
-        ::_exit(127);
+bool WaitUntilPast(pid_t pid, const std::string& output, uint64_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    struct stat info {};
+    while (!(::stat(output.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > bytes)) {
+        siginfo_t ended{};
+        // WNOWAIT: looked at, not collected.
+        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == pid)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return pid;
+    return true;
 }
 
 bool KillOncePast(pid_t pid, const std::string& output, uint64_t bytes) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    struct stat info {};
-    bool exited = false;
-    while (!(::stat(output.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > bytes)) {
-        if (std::chrono::steady_clock::now() > deadline ||
-            (exited = ::waitpid(pid, nullptr, WNOHANG) == pid))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool past = WaitUntilPast(pid, output, bytes);
     ::kill(pid, SIGKILL);
-    if (!exited) ::waitpid(pid, nullptr, 0);
-    return !exited;
+    ::waitpid(pid, nullptr, 0);
+    return past;
 }
 
 }  // namespace cli_test

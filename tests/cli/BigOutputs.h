@@ -59,12 +59,10 @@ Bytes RiffHeader(int channels, uint32_t rate, uint32_t dataBytes);
 // for `input`: a pipeline such as cat "$IN" | "$@".
 RunResult RunPipeline(const std::string& script, const std::string& input,
                       const std::vector<std::string>& args);
-// Starts it the same way, standard output and error going nowhere; returns the pid of bash,
-// which the script makes s32conv-cli's by ending in exec "$@".
-pid_t SpawnPipeline(const std::string& script, const std::string& input,
-                    const std::vector<std::string>& args);
-// Waits (at most 120 s) until `output` holds more than `bytes`, then kills `pid` with SIGKILL
-// and reaps it; false when the process ended by itself before that.
+// Waits (at most 120 s) until `output` holds more than `bytes`; false when it did not, or
+// when the process `pid` ended before that (it is left for its parent to collect).
+bool WaitUntilPast(pid_t pid, const std::string& output, uint64_t bytes);
+// WaitUntilPast, then kills `pid` with SIGKILL and reaps it.
 bool KillOncePast(pid_t pid, const std::string& output, uint64_t bytes);
 
 }  // namespace cli_test

@@ -312,7 +312,7 @@ TEST(KeepTags, AKilledRunIsAValidFileWithoutTheTags) {
     // The run waits for the rest of its input once the header says the two blocks it has
     // are written: a kill then falls between blocks. (The file's length alone reaches two
     // blocks a moment before the header says so.)
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto headerSaysTwoBlocks = [&] {
         const Bytes file = Exists(output) ? ReadFile(output) : Bytes{};
         return file.size() >= 46 && Le32(file, 42) == 2 * 262144;

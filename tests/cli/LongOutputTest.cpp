@@ -1,7 +1,7 @@
 // Outputs past 4 GiB for the players that read RIFF only: on a pipe the header says "to
 // the end" (both sizes 0xFFFFFFFF), and so does a file written with --long=open; aplay
 // takes either for 32-bit samples at the input's rate and channels and reads all of it,
-// ffmpeg reads the last samples where they are and ffprobe counts every frame. A stream input
+// ffmpeg reads the last samples where they are and ffprobe finds the last frame. A stream input
 // converts to its end in a file that is RIFF with a JUNK chunk until it passes 4 GiB and RF64 from
 // then on, valid whenever it is killed.
 #include <gtest/gtest.h>
@@ -32,34 +32,56 @@ std::string Trimmed(const std::string& text) {
     return text.substr(0, text.find_last_not_of(" \n") + 1);
 }
 
-// ffmpeg's samples from the last whole second before the tail pattern on: all of them
-// were read when they come to the frames after that second and end with the tail.
-void ExpectFfmpegReadsToTheEnd(const std::string& script, const std::string& input,
+// Where a peer reads the output from: the tool's standard output through a pipe (the
+// RunPipeline script's "$@"), or the file $IN, which it can seek.
+struct PeerInput {
+    const char* pipeIn;  // what comes before the peer in the script
+    const char* args;    // the peer's input options
+};
+const PeerInput kFromThePipe{"\"$@\" | ", "-f wav -i -"};
+const PeerInput kFromTheFile{"", "-i \"$IN\""};
+
+// The last whole second before the tail pattern, from which the peers read: on a pipe they
+// read up to it and drop what they read, in a file they seek to it.
+int64_t LastSecond() {
+    const BigInput& in = kFourChannelInput;
+    return (in.frames - kTailFrames) / in.rate;
+}
+
+// ffmpeg's samples from LastSecond() on: all of them were read when they come to the frames
+// after that second and end with the tail.
+void ExpectFfmpegReadsToTheEnd(const PeerInput& from, const std::string& input,
                                const std::vector<std::string>& args, const MadeInput& made) {
     const BigInput& in = kFourChannelInput;
-    const int64_t lastSecond = (in.frames - kTailFrames) / in.rate;
-    const RunResult ff = RunPipeline(script + " | " + Ffmpeg() + " -nostdin -v error -ss " +
-                                         std::to_string(lastSecond) + " -f wav -i - -f s32le -",
-                                     input, args);
+    const RunResult ff =
+        RunPipeline(std::string(from.pipeIn) + Ffmpeg() + " -nostdin -v error -ss " +
+                        std::to_string(LastSecond()) + " " + from.args + " -f s32le -",
+                    input, args);
     EXPECT_EQ(ff.exitCode, 0) << ff.err;
-    EXPECT_EQ(ff.out.size(), static_cast<uint64_t>(in.frames - lastSecond * in.rate) * kFrameBytes);
+    EXPECT_EQ(ff.out.size(),
+              static_cast<uint64_t>(in.frames - LastSecond() * in.rate) * kFrameBytes);
     const Bytes tail = Converted(made.tail, in.bits, true);
     const Bytes ffTail(ff.out.end() - static_cast<long>(std::min(tail.size(), ff.out.size())),
                        ff.out.end());
     EXPECT_EQ(Mismatch(ffTail, tail), "") << "the last samples, as ffmpeg reads them";
 }
 
-// ffprobe's packets, read to the end of the stream: the last one ends at the last frame.
-void ExpectFfprobeReadsEveryFrame(const std::string& script, const std::string& input,
-                                  const std::vector<std::string>& args) {
-    const RunResult probe = RunPipeline(script + " | " + Ffprobe() +
-                                            " -v error -f wav -i - -show_entries "
-                                            "packet=pts,duration -of csv=p=0 | tail -n 1",
-                                        input, args);
+// ffprobe's packets from LastSecond() to the end of the stream: the first one starts at
+// that second and the last one ends at the last frame.
+void ExpectFfprobeReadsToTheLastFrame(const PeerInput& from, const std::string& input,
+                                      const std::vector<std::string>& args) {
+    const RunResult probe =
+        RunPipeline(std::string(from.pipeIn) + Ffprobe() + " -v error " + from.args +
+                        " -read_intervals " + std::to_string(LastSecond()) +
+                        "% -show_entries packet=pts,duration -of csv=p=0 | sed -n '1p;$p'",
+                    input, args);
     EXPECT_EQ(probe.exitCode, 0) << probe.err;
-    const size_t comma = probe.out.find(',');
+    const std::vector<std::string> packets = Lines(probe.out);
+    ASSERT_EQ(packets.size(), 2u) << probe.out;
+    EXPECT_EQ(std::stoll(packets[0]), LastSecond() * kFourChannelInput.rate) << probe.out;
+    const size_t comma = packets[1].find(',');
     ASSERT_NE(comma, std::string::npos) << probe.out;
-    EXPECT_EQ(std::stoll(probe.out.substr(0, comma)) + std::stoll(probe.out.substr(comma + 1)),
+    EXPECT_EQ(std::stoll(packets[1].substr(0, comma)) + std::stoll(packets[1].substr(comma + 1)),
               kFourChannelInput.frames)
         << probe.out;
 }
@@ -81,8 +103,8 @@ TEST(PipePastRiff, SaysToTheEndAndAplayAndFfmpegReadAllOfIt) {
     const RunResult head = RunPipeline("\"$@\" | head -c 46", input, args);
     EXPECT_EQ(kit::Hex(Bytes(head.out.begin(), head.out.end())),
               kit::Hex(RiffHeaderWithSizes(4, 96000, 0xFFFFFFFFu, 0xFFFFFFFFu)));
-    ExpectFfmpegReadsToTheEnd("\"$@\"", input, args, made);
-    ExpectFfprobeReadsEveryFrame("\"$@\"", input, args);
+    ExpectFfmpegReadsToTheEnd(kFromThePipe, input, args, made);
+    ExpectFfprobeReadsToTheLastFrame(kFromThePipe, input, args);
 }
 
 // A file for RIFF readers: exact sizes while they fit, "to the end" past them.
@@ -114,8 +136,8 @@ TEST(OpenOutput, IsRiffToTheEndThatAplayReadsWholeAndFfmpegToItsLastSamples) {
                              std::to_string(length) + "\n")
         << aplay.err;
     EXPECT_EQ(FfprobeStream(output)["duration_ts"], std::to_string(in.frames));
-    ExpectFfmpegReadsToTheEnd("cat \"$IN\"", output, {}, made);
-    ExpectFfprobeReadsEveryFrame("cat \"$IN\"", output, {});
+    ExpectFfmpegReadsToTheEnd(kFromTheFile, output, {}, made);
+    ExpectFfprobeReadsToTheLastFrame(kFromTheFile, output, {});
 }
 
 // Kills the conversion of a stream once its output has passed `bytes`; returns the
@@ -125,28 +147,38 @@ struct KilledOutput {
     uint64_t length = 0;
 };
 
-KilledOutput KillStreamConversionPast(const std::string& input, const std::string& output,
-                                      uint64_t bytes) {
-    // exec: bash becomes the tool, whose standard input is a pipe from cat.
-    const pid_t pid =
-        SpawnPipeline("exec \"$@\" < <(cat \"$IN\")", input, {"-q", "-4", "-o", output, "-"});
-    EXPECT_GT(pid, 0);
-    EXPECT_TRUE(KillOncePast(pid, output, bytes)) << "the run ended before " << bytes;
+KilledOutput KillStreamConversionPast(const std::string& output, uint64_t bytes) {
+    // The test is the stream: a header that claims 5.5 GB of output, then silence up to 64
+    // blocks past `bytes`, and the pipe left open. However slowly the test runs, the tool
+    // cannot end before the kill; it waits for more input at worst.
+    PipedCli run({"-q", "-4", "-o", output, "-"});
+    const uint64_t blocks = bytes / kBlockBytes + 64;
+    std::thread feeder([&run, blocks] {
+        if (!run.Write(InputHeader(24, 96000, 343750016u * 6))) return;
+        const Bytes block(32768 * 6, 0);
+        for (uint64_t fed = 0; fed < blocks && run.Write(block); ++fed) {
+        }
+    });
+    // Killed once past, wherever it is in its block then.
+    EXPECT_TRUE(WaitUntilPast(run.Pid(), output, bytes)) << "the output did not pass " << bytes;
+    ::kill(run.Pid(), SIGKILL);
+    feeder.join();  // its write fails once the tool is gone
+    const RunResult r = run.Finish();
+    EXPECT_EQ(r.signal, SIGKILL) << "the tool ended by itself: " << r.err;
     return {ReadAt(output, 0, kRf64HeaderBytes), FileLength(output)};
 }
 
+// Killed past 2 GiB, where a size taken as signed 32 bits turns negative, the file is RIFF
+// with JUNK; past 4 GiB it is RF64.
 TEST(StreamToFile, KilledBeforeAndAfter4GiBIsRiffWithJunkThenRf64) {
-    // 5.5 GB of four-channel output from a stream.
-    const BigInput in{24, 96000, 343750016};
-    const std::string disk = DiskFolderFor(uint64_t{6} << 30);
-    if (disk.empty()) GTEST_SKIP() << "no disk folder with 6 GiB free";
+    const std::string disk = DiskFolderFor(kDiskBytes);
+    if (disk.empty()) GTEST_SKIP() << "no disk folder with " << kDiskBytes << " bytes free";
     TempDir dir(disk);
-    const std::string input = dir.File("in.wav");
-    MakeBigInput(input, in);
-    for (const uint64_t killAt : {uint64_t{3000000000}, uint64_t{5000000000}}) {
+    for (const uint64_t killAt :
+         {(uint64_t{1} << 31) + (64 << 20), (uint64_t{1} << 32) + (64 << 20)}) {
         SCOPED_TRACE(killAt);
         const std::string output = dir.File("out.wav");
-        const KilledOutput killed = KillStreamConversionPast(input, output, killAt);
+        const KilledOutput killed = KillStreamConversionPast(output, killAt);
         const Bytes& h = killed.header;
         ASSERT_EQ(h.size(), kRf64HeaderBytes);
         const bool rf64 = killAt > (uint64_t{1} << 32);

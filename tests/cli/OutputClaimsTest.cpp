@@ -2,17 +2,16 @@
 // comes first waits for the earlier ones, and an input that ended without a claim lets the
 // later ones go on.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
-#include <thread>
 
+#include "Waits.h"
 #include "cli/OutputClaims.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const NamePlace kPlace{1, 2, "x_32bit.wav"};
 const NamePlace kOther{1, 2, "y_32bit.wav"};
@@ -21,10 +20,20 @@ const NamePlace kOther{1, 2, "y_32bit.wav"};
 struct Claimer {
     Claimer(OutputClaims& claims, size_t index, const NamePlace& place)
         : result(std::async(std::launch::async, [&claims, index, place, this] {
+              tid = static_cast<pid_t>(::syscall(SYS_gettid));
               auto holder = claims.Claim(index, place);
               returned = true;
               return holder;
           })) {}
+    // Waits until the claim has returned or its thread sleeps: in Claim, which waits for
+    // the inputs before it (nothing else on the thread waits). True when it returned.
+    bool ReturnsBeforeItWaits() const {
+        EXPECT_TRUE(kit::WaitUntil([this] {
+            return returned || (tid != 0 && kit::ThreadSleeps(::getpid(), tid));
+        })) << "the claim neither returned nor waited";
+        return returned;
+    }
+    std::atomic<pid_t> tid{0};
     std::atomic<bool> returned{false};
     std::future<std::optional<size_t>> result;
 };
@@ -33,9 +42,8 @@ TEST(OutputClaims, TheEarlierInputKeepsTheNameWhicheverComesFirst) {
     OutputClaims claims(3);
     Claimer later(claims, 2, kPlace);
     Claimer middle(claims, 1, kOther);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(later.returned) << "judged before the inputs before it had claimed";
-    EXPECT_FALSE(middle.returned);
+    EXPECT_FALSE(later.ReturnsBeforeItWaits()) << "judged before the inputs before it had claimed";
+    EXPECT_FALSE(middle.ReturnsBeforeItWaits());
     EXPECT_EQ(claims.Claim(0, kPlace), std::nullopt);
     EXPECT_EQ(middle.result.get(), std::nullopt);
     EXPECT_EQ(later.result.get(), std::optional<size_t>(0));
@@ -45,8 +53,7 @@ TEST(OutputClaims, AnInputThatEndsWithoutAClaimHoldsNothing) {
     OutputClaims claims(3);
     Claimer later(claims, 2, kPlace);
     claims.Settle(0);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(later.returned);
+    EXPECT_FALSE(later.ReturnsBeforeItWaits()) << "judged before input 1 had settled";
     claims.Settle(1);
     EXPECT_EQ(later.result.get(), std::nullopt);
     claims.Settle(2);  // after its claim: the claim stays

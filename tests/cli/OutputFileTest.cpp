@@ -115,7 +115,7 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
         // Wait for the first block, then let a few more go by.
         bool exited = false;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (SizeOf(target) < static_cast<off_t>(46 + block)) {
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
@@ -124,7 +124,7 @@ TEST_P(KilledPartway, LeavesAValidWavOfTheBlocksSoFar) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
-                FAIL() << "no block written in 10 s";
+                FAIL() << "no block written in 30 s";
             }
         }
         if (!exited) {

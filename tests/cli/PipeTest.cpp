@@ -89,7 +89,7 @@ TEST_F(Streaming, OutputStartsBeforeTheInputEnds) {
     std::promise<void> go;
     cli.Feed(Bytes(wav.begin(), wav.begin() + firstPart), go.get_future().share(),
              Bytes(wav.begin() + firstPart, wav.end()));
-    const std::string& early = cli.ReadOutput(46 + 2 * outputBlock, 10s);
+    const std::string& early = cli.ReadOutput(46 + 2 * outputBlock, 30s);
     EXPECT_GE(early.size(), 46 + 2 * outputBlock) << "no output before the input's end";
     go.set_value();
     const RunResult r = cli.Finish();

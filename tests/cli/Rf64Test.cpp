@@ -112,7 +112,8 @@ TEST(Rf64Output, AKillHalfWayLeavesSizesThatAgreeWithTheFile) {
 
     const pid_t pid = SpawnCli({"-q", "-4", "-o", output, input});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(KillOncePast(pid, output, half)) << "the run ended before it was half way";
+    ASSERT_TRUE(KillOncePast(pid, output, half))
+        << "the output did not pass half way before the run ended";
 
     const uint64_t length = FileLength(output);
     const Bytes h = ReadAt(output, 0, kRf64HeaderBytes);
@@ -170,7 +171,7 @@ TEST_P(AtRiffsEnd, TheHeaderSaysWhichLayout) {
         return;
     }
     // The header, and the first samples after it (silence); the run is killed then.
-    const std::string& out = run.ReadOutput(kRf64HeaderBytes, std::chrono::seconds(20));
+    const std::string& out = run.ReadOutput(kRf64HeaderBytes, std::chrono::seconds(30));
     ASSERT_GE(out.size(), kRf64HeaderBytes);
     const Bytes header(out.begin(), out.begin() + kRf64HeaderBytes);
     const Bytes riff(header.begin(), header.begin() + 46);
@@ -285,7 +286,7 @@ TEST(StreamPastRiff, StoppedItSaysTheHeaderRunsToTheEnd) {
     input.insert(input.end(), samples.begin(), samples.end());
     std::promise<void> go;
     run.Feed(input, go.get_future().share(), kit::PatternBytes(196608));
-    ASSERT_GE(run.ReadOutput(46 + 3 * 524288, std::chrono::seconds(10)).size(), 46u + 3 * 524288);
+    ASSERT_GE(run.ReadOutput(46 + 3 * 524288, std::chrono::seconds(30)).size(), 46u + 3 * 524288);
     ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
     go.set_value();
     const RunResult r = run.Finish();

@@ -9,9 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "CliCase.h"
+#include "Waits.h"
 
 namespace cli_test {
 namespace {
@@ -43,6 +46,16 @@ off_t SizeOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
+// Whether `signal`, sent to process `pid`, waits for one of its threads to take it.
+bool Pending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    }
+    return false;
+}
+
 std::string Seconds(size_t frames) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frames) / 48000);
@@ -65,9 +78,9 @@ TEST_P(StopSignal, EndsAfterTheBlockInProgress) {
     // Three blocks converted; the tool waits for the fourth.
     const size_t threeBlocks = 46 + 3 * kOutputBlock;
     if (c.toStdout) {
-        ASSERT_GE(cli.ReadOutput(threeBlocks, 10s).size(), threeBlocks);
+        ASSERT_GE(cli.ReadOutput(threeBlocks, 30s).size(), threeBlocks);
     } else {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (SizeOf(output) < static_cast<off_t>(threeBlocks) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
@@ -122,14 +135,14 @@ void ThreeBlocksThenStall(PipedCli& cli, const Bytes& wav, bool toStdout,
     ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kInputHeader + 3 * kInputBlock)));
     const size_t threeBlocks = 46 + 3 * kOutputBlock;
     if (toStdout) {
-        ASSERT_GE(cli.ReadOutput(threeBlocks, 10s).size(), threeBlocks);
+        ASSERT_GE(cli.ReadOutput(threeBlocks, 30s).size(), threeBlocks);
         return;
     }
     auto headerSaysThreeBlocks = [&] {
         const Bytes file = Exists(output) ? ReadFile(output) : Bytes{};
         return file.size() >= threeBlocks && Le32(file, 42) == 3 * kOutputBlock;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!headerSaysThreeBlocks() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(headerSaysThreeBlocks());
@@ -163,9 +176,10 @@ TEST_P(StalledInput, OneSignalEndsTheRun) {
 
     PipedCli cli({"-o", c.toStdout ? "-" : output, "-"});
     ThreeBlocksThenStall(cli, wav, c.toStdout, output);
-    std::this_thread::sleep_for(100ms);  // blocked in the read of the fourth block by now
+    ASSERT_TRUE(kit::WaitUntil([&] { return kit::SomeThreadReadsAPipe(cli.Pid()); }))
+        << "the tool never blocked in the read of the fourth block";
     ASSERT_EQ(::kill(cli.Pid(), c.signal), 0);
-    const bool ended = cli.EndsWithin(10s);  // the input stays open all the while
+    const bool ended = cli.EndsWithin(30s);  // the input stays open all the while
     const RunResult r = cli.Finish();
     ASSERT_TRUE(ended) << "one signal did not end the run";
     EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
@@ -191,7 +205,7 @@ TEST_F(QuitSignal, EndsAtOnceWithTheBlocksSoFar) {
     PipedCli cli({"-o", output, "-"});
     ThreeBlocksThenStall(cli, wav, false, output);
     ASSERT_EQ(::kill(cli.Pid(), SIGQUIT), 0);
-    const bool ended = cli.EndsWithin(5s);
+    const bool ended = cli.EndsWithin(30s);
     const RunResult r = cli.Finish();
     ASSERT_TRUE(ended);
     EXPECT_EQ(r.exitCode, 131) << "signal " << r.signal << "\n" << r.err;
@@ -208,11 +222,14 @@ TEST_F(SecondSignal, EndsTheProgramAtOnce) {
     PipedCli cli({"-q", "-o", output, "-"});
     ASSERT_TRUE(cli.Write(Bytes(wav.begin(), wav.begin() + kInputHeader + kInputBlock / 2)));
     // The output takes its name with its header: the conversion runs, the handlers are in.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!Exists(output) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(Exists(output));
     ASSERT_EQ(::kill(cli.Pid(), SIGINT), 0);
+    // Taken by the tool, then watched for a while: an end would come at once.
+    ASSERT_TRUE(kit::WaitUntil([&] { return !Pending(cli.Pid(), SIGINT); }))
+        << "the tool never took the signal";
     EXPECT_FALSE(cli.EndsWithin(100ms)) << "one signal ended a run whose block waits for input";
     // Signalled again until it ends: a signal sent before the first one was handled would
     // be merged with it (a loaded machine may take that long), and the next one is the second.

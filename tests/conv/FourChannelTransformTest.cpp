@@ -5,8 +5,10 @@
 #include <cctype>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "ByteHelpers.h"
 #include "conv/FourChannelTransform.h"
@@ -269,7 +271,7 @@ TEST(ExpandTo4chRefusal, OtherWidthsAndRowsPastTheTable) {
 void ExpectSetEqualsReference(const conv::KernelSet& set, const Bytes& input, size_t frames,
                               int width, const FourChannelOptions& options, const std::string& what,
                               size_t offset = 0) {
-    // Reused between calls: the exhaustive tests pass many large chunks.
+    // Reused between calls: the tests of many inputs pass large buffers.
     static Bytes expected;
     static Bytes actual;
     expected = input;
@@ -290,42 +292,105 @@ void ExpectSetEqualsReference(const conv::KernelSet& set, const Bytes& input, si
 // Kernel set, sample width, row of the mode table, channels 1 and 2 silent.
 using SumCase = std::tuple<const conv::KernelSet*, int, size_t, bool>;
 
-class ExpandTo4chEverySum : public ::testing::TestWithParam<SumCase> {};
+// Left and right samples, one frame each.
+using SamplePairs = std::vector<std::pair<int64_t, int64_t>>;
 
-// The mono samples depend on L + R only, so every sum is tried, each through two ways of
-// splitting it: the halves, and the split with one sample at full scale. Near the extremes
-// these are the two possible splits.
-TEST_P(ExpandTo4chEverySum, SetEqualsReference) {
-    // Named one by one: `put` below captures `width`, and clang before 16 cannot capture a
-    // structured binding.
-    const conv::KernelSet* set = std::get<0>(GetParam());
-    const int width = std::get<1>(GetParam());
-    const int mode = static_cast<int>(std::get<2>(GetParam()));
-    const bool zero = std::get<3>(GetParam());
-    CONV_SKIP_UNLESS_RUNS_HERE(set);
+struct PairClass {
+    std::string name;
+    SamplePairs pairs;
+};
+
+// Each sum through two ways of splitting it: the halves, and the split with one sample at
+// full scale. Near the extremes these are the two possible splits.
+void AddSplits(SamplePairs& pairs, int64_t sum, int64_t minSample, int64_t maxSample) {
+    const int64_t half = sum >> 1;
+    pairs.emplace_back(half, sum - half);
+    const int64_t edge = std::min(maxSample, sum - minSample);
+    pairs.emplace_back(edge, sum - edge);
+}
+
+// The inputs on which a kernel set can differ from the reference. On the widened samples WL
+// and WR (the input in the upper bytes of a 32-bit lane) the mono sample is
+// (WL >> 1) + (WR >> 1), which is the reference's mean exactly (no input needs rounding),
+// and its negation saturates for one sum alone, so a kernel's fault shows in one of these
+// classes:
+// - the saturation and the sign changes, at the ends of the range and at zero: every sum
+//   within 4096 of them;
+// - a carry, shift or sign between the lane's bytes or 16-bit halves, which depends on the
+//   sum's bits: every sum of 16-bit samples, and for 24-bit ones a stride of 509 (odd)
+//   through the 2^25 sums, which gives each value of the sum's low 16 bits once while its
+//   upper bits go across the range;
+// - a carry that runs along a whole sample: every pair of samples from 0, -1, +-2^k and
+//   +-(2^k - 1), the extremes among them;
+// - and random pairs, for the splits of a sum other than the two tried above.
+std::vector<PairClass> PairClasses(int width) {
     const int64_t maxSample = width == 3 ? 8388607 : 32767;
     const int64_t minSample = -maxSample - 1;
+    const int64_t firstSum = 2 * minSample;
     const int64_t lastSum = 2 * maxSample;
-    constexpr size_t kChunkSums = 1 << 19;
-    Bytes buffer;
-    for (int64_t first = 2 * minSample; first <= lastSum; first += kChunkSums) {
-        const int64_t last = std::min<int64_t>(first + kChunkSums - 1, lastSum);
-        const size_t frames = static_cast<size_t>(last - first + 1) * 2;
-        buffer.assign(16 * frames, 0);
-        uint8_t* p = buffer.data();
-        const auto put = [&](int64_t sample) {
+    std::vector<PairClass> classes;
+
+    PairClass edges{"sums within 4096 of the extremes and of zero", {}};
+    for (const int64_t centre : {firstSum, int64_t{0}, lastSum}) {
+        for (int64_t s = std::max(firstSum, centre - 4096); s <= std::min(lastSum, centre + 4096);
+             ++s)
+            AddSplits(edges.pairs, s, minSample, maxSample);
+    }
+    classes.push_back(std::move(edges));
+
+    const int64_t stride = width == 3 ? 509 : 1;
+    PairClass sums{stride == 1 ? "every sum" : "every " + std::to_string(stride) + "th sum", {}};
+    for (int64_t s = firstSum; s <= lastSum; s += stride)
+        AddSplits(sums.pairs, s, minSample, maxSample);
+    classes.push_back(std::move(sums));
+
+    std::vector<int64_t> chainEnds = {0, -1};
+    for (int k = 1; k < 8 * width; ++k) {
+        const int64_t power = int64_t{1} << k;
+        chainEnds.insert(chainEnds.end(), {power - 1, -power, 1 - power});
+        if (power <= maxSample) chainEnds.push_back(power);
+    }
+    PairClass chains{"pairs of samples at carry-chain ends", {}};
+    for (const int64_t l : chainEnds)
+        for (const int64_t r : chainEnds) chains.pairs.emplace_back(l, r);
+    classes.push_back(std::move(chains));
+
+    PairClass random{"random pairs", {}};
+    std::mt19937 rng(static_cast<uint32_t>(width));
+    // The upper bits of a 32-bit draw, which every standard library gives alike.
+    const auto sample = [&rng, width] {
+        return int64_t{static_cast<int32_t>(rng())} >> (32 - 8 * width);
+    };
+    for (int i = 0; i < 65536; ++i) {
+        const int64_t left = sample();
+        random.pairs.emplace_back(left, sample());
+    }
+    classes.push_back(std::move(random));
+    return classes;
+}
+
+// Stereo frames of `pairs` at the start of a buffer with room for their expansion.
+Bytes FramesOf(const SamplePairs& pairs, int width) {
+    Bytes buffer(16 * pairs.size(), 0);
+    uint8_t* p = buffer.data();
+    for (const auto& [left, right] : pairs) {
+        for (const int64_t sample : {left, right}) {
             for (int i = 0; i < width; ++i) *p++ = static_cast<uint8_t>(sample >> (8 * i));
-        };
-        for (int64_t s = first; s <= last; ++s) {
-            const int64_t half = s >> 1;
-            put(half);
-            put(s - half);
-            const int64_t edge = std::min(maxSample, s - minSample);
-            put(edge);
-            put(s - edge);
         }
-        ExpectSetEqualsReference(*set, buffer, frames, width, Options(zero, mode),
-                                 "sums from " + std::to_string(first));
+    }
+    return buffer;
+}
+
+class ExpandTo4chSums : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(ExpandTo4chSums, SetEqualsReference) {
+    const auto& [set, width, row, zero] = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(set);
+    static const std::vector<PairClass> kClasses16 = PairClasses(2);
+    static const std::vector<PairClass> kClasses24 = PairClasses(3);
+    for (const PairClass& c : width == 3 ? kClasses24 : kClasses16) {
+        ExpectSetEqualsReference(*set, FramesOf(c.pairs, width), c.pairs.size(), width,
+                                 Options(zero, static_cast<int>(row)), c.name);
         if (HasFailure()) return;
     }
 }
@@ -340,7 +405,7 @@ std::string RowName(size_t row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllModes, ExpandTo4chEverySum,
+    AllModes, ExpandTo4chSums,
     ::testing::Combine(::testing::ValuesIn(conv_test::AllKernelSets()), ::testing::Values(2, 3),
                        ::testing::Range(size_t{0}, std::size(conv::kCh34Modes)), ::testing::Bool()),
     [](const auto& info) {

@@ -28,12 +28,12 @@ export LC_ALL=C.UTF-8
 
 # At a scale factor of 2 the window is 950x644 device pixels; at its described place
 # (314,210) it would end at 854, below the screen's 800.
+mark_screen "$scaled_png"
 start_program QT_SCALE_FACTOR=2
 geometry=$(xdotool getwindowgeometry "$main")
 grep -q 'Position: 314,156' <<<"$geometry" || fail "scaled window not moved to 314,156: $geometry"
 grep -q 'Geometry: 950x644' <<<"$geometry" || fail "scaled window not 950x644: $geometry"
-sleep 0.3
-screenshot "$scaled_png"
+screenshot_when_drawn "$scaled_png"
 xdotool mousemove --window "$main" 160 232 click 1  # the middle of "(4)終了", scaled
 expect_exit "a click on (4)終了 at scale 2"
 
@@ -46,48 +46,53 @@ for name in take1 take2 take3; do
     head -c 16 /dev/urandom >>"$work/takes/$name.wav"
 done
 
-# Drags the given files from a new drag source at 900,600 to the point X,Y of the screen
-# and drops them there; prints what the target took ("copy", "ignore", ...).
+# Prints "more" when the drag source has said more than $1 answers.
+more_answers() { (($(grep -c '^answer' "$work/drag.out") > $1)) && echo more; }
+
+# Drags the given files from a new drag source at 900,600 to the point X,Y of the screen and
+# drops them there; sets `taken` to what the target took ("copy", "ignore", ...). The
+# pointer enters the window at 600,400 and goes on to X,Y in steps, each once the target's
+# answer to the one before is back: while the source waits for an answer it sends no
+# position, and the answer to the last one decides what the drop does.
 drag_to() {
-    local x=$1 y=$2
+    local x=$1 y=$2 step answers
     shift 2
     "$drag_source" 900 600 "$@" >"$work/drag.out" 2>"$work/drag.log" &
-    local source_pid=$!
-    wait_for 100 find_window '^drag source$' >/dev/null || fail "no drag source window"
+    helper_pid=$!
+    wait_for 300 find_window '^drag source$' >/dev/null || fail "no drag source window"
     xdotool mousemove --sync 960 630 mousedown 1
-    sleep 0.2
-    # In steps, so that the target sees the drag enter and move.
-    for step in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove --sync $((960 + (x - 960) * step / 8)) $((630 + (y - 630) * step / 8))
-        sleep 0.05
+    wait_for 300 grep -x dragging "$work/drag.out" >/dev/null ||
+        fail "no drag began: $(cat "$work/drag.log")"
+    for step in 0 1 2 3 4; do
+        answers=$(grep -c '^answer' "$work/drag.out")
+        xdotool mousemove --sync $((600 + (x - 600) * step / 4)) $((400 + (y - 400) * step / 4))
+        wait_for 300 more_answers "$answers" >/dev/null ||
+            fail "the target did not answer move $step of the drag to $x,$y"
     done
-    # The target's answer to the last move must be back before the button goes up.
-    sleep 0.5
     xdotool mouseup 1
-    for ((i = 0; i < 50; i++)); do
-        kill -0 "$source_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$source_pid" 2>/dev/null && kill "$source_pid"
-    wait "$source_pid" 2>/dev/null
-    cat "$work/drag.out"
+    # The source ends once the target is done with the drop.
+    wait_for 300 ended "$helper_pid" >/dev/null ||
+        fail "the drag source did not end: $(cat "$work/drag.out" "$work/drag.log")"
+    wait "$helper_pid"
+    helper_pid=
+    taken=$(grep -v -e '^answer' -e '^dragging$' "$work/drag.out" | tail -n 1)
 }
 
 start_program
 # The window is at 157,105 with no frame; the log (16,168 385x81) has its middle at 365,313.
-taken=$(drag_to 500 150 "$work/takes/take2.wav" "$work/takes/take3.wav")
+drag_to 500 150 "$work/takes/take2.wav" "$work/takes/take3.wav"
 [[ $taken == ignore ]] || fail "two files dropped on the window were taken: '$taken'"
-taken=$(drag_to 365 313 "$work/takes/take1.wav")
+mark_screen "$dropped_png"
+drag_to 365 313 "$work/takes/take1.wav"
 [[ $taken == copy ]] || fail "one file dropped on the log was not taken as a copy: '$taken'"
-sleep 0.5
-screenshot "$dropped_png"
+screenshot_when_drawn "$dropped_png"
 
 # "(2)" (16,40 129x25) is usable only if the drop was (1)'s choice; its dialog opens with
 # the default output name, which Return accepts.
 xdotool mousemove --window "$main" 80 52 click 1
-dialog=$(wait_for 100 xdotool search --onlyvisible --name '^Save As$') ||
+dialog=$(wait_for 300 xdotool search --onlyvisible --name '^Save As$') ||
     fail "(2) did not open its dialog after the drop"
-taken=$(drag_to 365 313 "$work/takes/take3.wav")
+drag_to 365 313 "$work/takes/take3.wav"
 [[ $taken == ignore ]] || fail "a file dropped while (2)'s dialog was open was taken: '$taken'"
 xdotool windowfocus --sync "$dialog" key Return
 wait_gone '^Save As$' || fail "(2)'s dialog stayed open after Return"
@@ -95,10 +100,9 @@ wait_gone '^Save As$' || fail "(2)'s dialog stayed open after Return"
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 80 84 click 1
 output=$work/takes/take1_32bit_4ch.wav
-for ((i = 0; i < 50; i++)); do
-    [[ $(stat -c %s "$output" 2>/dev/null) == 110 ]] && break
-    sleep 0.1
-done
+# Prints "written" once the output has its 46-byte header and four frames of 16 bytes.
+written() { [[ $(stat -c %s "$output" 2>/dev/null) == 110 ]] && echo written; }
+wait_for 300 written >/dev/null
 [[ -f $output ]] || fail "no output under the default name: $(ls "$work/takes")"
 size=$(stat -c %s "$output")
 [[ $size == 110 ]] || fail "the output has $size bytes, not the 46-byte header and 4x16"

@@ -29,15 +29,15 @@ start_program
 xdotool windowfocus --sync "$main"
 xdotool type --delay 20 'abc'
 xdotool key Tab space
-dialog=$(wait_for 100 find_window '^Open a wav file$') || fail "Tab, Space did not press (1)"
+dialog=$(wait_for 300 find_window '^Open a wav file$') || fail "Tab, Space did not press (1)"
 xdotool windowfocus --sync "$dialog" key Escape
 wait_gone '^Open a wav file$' || fail "the file dialog stayed open after Escape"
 xdotool windowfocus --sync "$main"
 xdotool key shift+Tab
 xdotool type --delay 20 'd'
+mark_screen "$screenshot"
 xdotool key Tab Tab
-sleep 0.3
-screenshot "$screenshot"
+screenshot_when_drawn "$screenshot"
 # The program must still run: a Tab that went into the log pressed nothing.
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended before (4)終了 was pressed"
 xdotool key space

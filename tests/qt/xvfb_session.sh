@@ -2,18 +2,23 @@
 # Shared by the scripts that drive the built window program on an X server of their own:
 # source it, then call start_xvfb WIDTHxHEIGHT. It keeps its files in $work, starts the
 # program with start_program (which answers the warning box and sets $main to the main
-# window) and checks its end with expect_exit; everything it started ends with the script.
-# The sourcing script sets `binary`, the program to start.
+# window) and checks its end with expect_exit; everything it started ends with the script,
+# and so does a helper whose pid the sourcing script keeps in `helper_pid`. The sourcing
+# script sets `binary`, the program to start. Every wait is for something the script can
+# see, bounded only so that a thing that never comes fails the test.
 # shellcheck disable=SC2034,SC2154  # main is the sourcing script's, and so is binary
 
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+helper_pid=
 main=
 
 cleanup() {
-    if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi
-    if [[ -n $xvfb_pid ]] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid"; fi
+    local pid
+    for pid in "$app_pid" "$helper_pid" "$xvfb_pid"; do
+        if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+    done
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -30,9 +35,8 @@ fail() {
 
 # Polls `command...` every 0.1 s, up to `tries` times, until it prints something.
 wait_for() {
-    local tries=$1
+    local tries=$1 i out
     shift
-    local out
     for ((i = 0; i < tries; i++)); do
         out=$("$@" 2>/dev/null | head -n 1)
         if [[ -n $out ]]; then
@@ -49,12 +53,16 @@ find_window() { xdotool search --onlyvisible --name "$1"; }
 
 # Waits until no mapped window's title matches the pattern.
 wait_gone() {
-    for ((i = 0; i < 50; i++)); do
+    local i
+    for ((i = 0; i < 300; i++)); do
         [[ -z $(find_window "$1") ]] && return 0
         sleep 0.1
     done
     return 1
 }
+
+# Prints "ended" when the process has ended.
+ended() { kill -0 "$1" 2>/dev/null || echo ended; }
 
 # Starts Xvfb with one screen of the given size; exports DISPLAY. There is no window
 # manager: windows have no frame and take the focus only when given it.
@@ -73,7 +81,7 @@ start_xvfb() {
         xvfb_pid=$!
         display=$(wait_for 100 cat "$work/display") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
         export DISPLAY=":$display"
-        wait_for 50 xdotool getdisplaygeometry >/dev/null && return 0
+        wait_for 100 xdotool getdisplaygeometry >/dev/null && return 0
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
         echo "Xvfb on $DISPLAY took no client (attempt $attempt): $(cat "$work/xvfb.log")" >&2
@@ -87,32 +95,50 @@ start_program() {
     env "$@" "$binary" >"$work/app.log" 2>&1 &
     app_pid=$!
     local warning
-    warning=$(wait_for 150 find_window '^ご注意$') || fail "no warning box"
+    warning=$(wait_for 300 find_window '^ご注意$') || fail "no warning box"
     # The main window must not be there before the warning is answered.
     if [[ -n $(find_window '4chに変換$') ]]; then fail "main window shown before the warning"; fi
     # Give the box the focus directly and press its default button.
     xdotool windowfocus --sync "$warning" key Return
-    main=$(wait_for 150 find_window '^ S24_3LE\(3バイト\) から S32_LE\(4バイト\)4chに変換$') ||
+    main=$(wait_for 300 find_window '^ S24_3LE\(3バイト\) から S32_LE\(4バイト\)4chに変換$') ||
         fail "no main window after the warning"
     if [[ -n $(find_window '^ご注意$') ]]; then fail "warning box still open"; fi
 }
 
 # Waits for the program to end by itself, and checks that it ended well.
 expect_exit() {
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end after $1"; fi
+    wait_for 300 ended "$app_pid" >/dev/null || fail "the program did not end after $1"
     wait "$app_pid"
     local status=$?
     app_pid=
     [[ $status -eq 0 ]] || fail "the program ended with status $status"
 }
 
-# Saves the whole screen to the file, when a name is given and ImageMagick is there.
-screenshot() {
-    if [[ -n $1 ]] && command -v import >/dev/null; then
-        import -display "$DISPLAY" -window root "$1" || fail "no screenshot"
-    fi
+# Screenshots, when a name is given and ImageMagick is there: mark_screen NAME remembers
+# the screen as it is, and screenshot_when_drawn NAME saves the whole screen to NAME once
+# the program has drawn what changed since then: the screen differs from the marked one
+# and two looks in a row agree. (The picture is for a person to look at; a screen that
+# never changes is saved as it is after 30 s.)
+wants_screenshot() { [[ -n $1 ]] && command -v import >/dev/null; }
+
+screen_pixels() { import -display "$DISPLAY" -window root rgb:"$1" || fail "no screenshot"; }
+
+mark_screen() {
+    if wants_screenshot "$1"; then screen_pixels "$work/marked.rgb"; fi
+}
+
+screenshot_when_drawn() {
+    wants_screenshot "$1" || return 0
+    local i
+    screen_pixels "$work/last.rgb"
+    for ((i = 0; i < 300; i++)); do
+        sleep 0.1
+        screen_pixels "$work/now.rgb"
+        if ! cmp -s "$work/now.rgb" "$work/marked.rgb" &&
+            cmp -s "$work/now.rgb" "$work/last.rgb"; then
+            break
+        fi
+        mv "$work/now.rgb" "$work/last.rgb"
+    done
+    import -display "$DISPLAY" -window root "$1" || fail "no screenshot"
 }

@@ -11,39 +11,34 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TestKit.h"
+#include "Waits.h"
 #include "wav/StreamSource.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-extern "C" void Ignore(int) {}
-
-// Waits until thread `tid` of this process sleeps in a system call.
-bool Sleeping(pid_t tid) {
-    for (int i = 0; i < 2000; ++i) {
-        std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S')
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
+// How many times the handler ran.
+std::atomic<int> handled{0};
+extern "C" void Count(int) { handled.fetch_add(1); }
 
 struct ReadResult {
     ssize_t got = 0;
     int error = 0;
 };
+
+// Waits until thread `tid` of this process sleeps in a system call, or `read` is done.
+bool SleepsOrEnds(pid_t tid, const std::future<ReadResult>& read) {
+    return kit::WaitUntil([&] {
+        return kit::ThreadSleeps(::getpid(), tid) ||
+               read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
 
 struct ReadCase {
     const char* name;
@@ -57,7 +52,7 @@ class InterruptedRead : public ::testing::TestWithParam<ReadCase> {
 protected:
     void SetUp() override {
         struct sigaction action {};
-        action.sa_handler = Ignore;  // no SA_RESTART: the blocked read returns EINTR
+        action.sa_handler = Count;  // no SA_RESTART: the blocked read returns EINTR
         sigemptyset(&action.sa_mask);
         ASSERT_EQ(::sigaction(SIGUSR1, &action, &before_), 0);
         ASSERT_EQ(::pipe(fds_), 0);
@@ -96,20 +91,25 @@ TEST_P(InterruptedRead, GivesUpOnlyOnceAStopWasRequested) {
         return result;
     });
     const pthread_t reader = readerThread.get_future().get();
-    ASSERT_TRUE(Sleeping(readerTid)) << "the read never blocked";
+    ASSERT_TRUE(SleepsOrEnds(readerTid, read)) << "the read neither blocked nor ended";
+    ASSERT_EQ(read.wait_for(0s), std::future_status::timeout) << "the read did not wait";
 
     if (stopRequested) stop = SIGINT;
+    const int handledBefore = handled;
     ASSERT_EQ(::pthread_kill(reader, SIGUSR1), 0);
     if (stopRequested) {
-        const bool ended = read.wait_for(5s) == std::future_status::ready;
+        const bool ended = read.wait_for(30s) == std::future_status::ready;
         if (!ended) Write(count);  // do not leave the reader hanging
         ASSERT_TRUE(ended) << "the read went on after the stop";
         const ReadResult result = read.get();
         EXPECT_EQ(result.got, -1);
         EXPECT_EQ(result.error, EINTR);
     } else {
-        EXPECT_EQ(read.wait_for(200ms), std::future_status::timeout) << "the read gave up";
-        ASSERT_TRUE(Sleeping(readerTid));
+        // Once the signal was handled, the read is resumed: it sleeps again, not done.
+        ASSERT_TRUE(kit::WaitUntil([&] { return handled > handledBefore; }))
+            << "the signal never came";
+        ASSERT_TRUE(SleepsOrEnds(readerTid, read));
+        ASSERT_EQ(read.wait_for(0s), std::future_status::timeout) << "the read gave up";
         Write(count - 10);
         EXPECT_EQ(read.get().got, static_cast<ssize_t>(count));
     }
