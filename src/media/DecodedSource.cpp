@@ -143,8 +143,7 @@ int64_t DecodedSource::DecodeFrames(uint8_t* out, int64_t frames) {
             break;
         case SampleReading::Float:
             got = sf_readf_double(sndfile_, doubles_.data(), want);
-            ClipToS32(doubles_.data(), static_cast<size_t>(got) * format_.channels,
-                      ints_.data());
+            ClipToS32(doubles_.data(), static_cast<size_t>(got) * format_.channels, ints_.data());
             PackS32(ints_.data(), static_cast<size_t>(got) * format_.channels, dest);
             break;
         }

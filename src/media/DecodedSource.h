@@ -66,11 +66,11 @@ private:
     SNDFILE* sndfile_ = nullptr;
     DecodedFormat format_;
 
-    int64_t position_ = 0;         // the presented bytes read so far
-    std::vector<uint8_t> carry_;   // the rest of a frame that a read split
-    size_t carryUsed_ = 0;         // of carry_, the bytes already delivered
-    bool ended_ = false;           // the decoder has no more frames
-    int failedErrno_ = 0;          // once non-zero, every read fails with it
+    int64_t position_ = 0;        // the presented bytes read so far
+    std::vector<uint8_t> carry_;  // the rest of a frame that a read split
+    size_t carryUsed_ = 0;        // of carry_, the bytes already delivered
+    bool ended_ = false;          // the decoder has no more frames
+    int failedErrno_ = 0;         // once non-zero, every read fails with it
     std::string decoderError_;
     std::vector<int16_t> shorts_;  // decoder output, before packing
     std::vector<int32_t> ints_;

@@ -12,9 +12,9 @@ TagStream::TagStream(wav::ByteSource& source, std::string name)
       length_(static_cast<long>(source.LengthUpTo(std::numeric_limits<long>::max()))) {}
 
 TagLib::ByteVector TagStream::readBlock(unsigned long length) {
-    const long wanted = static_cast<long>(
-        std::min<unsigned long>(length, static_cast<unsigned long>(std::max(0L, length_ - position_))));
-    TagLib::ByteVector block(static_cast<unsigned int>(wanted), '\0');
+    const auto left = static_cast<unsigned long>(std::max(0L, length_ - position_));
+    const auto wanted = static_cast<unsigned int>(std::min(length, left));
+    TagLib::ByteVector block(wanted, '\0');
     const ssize_t got = wanted > 0 ? source_.ReadAt(position_, block.data(), block.size()) : 0;
     // A failed read gives nothing, which TagLib takes for a file that ends here.
     block.resize(got > 0 ? static_cast<unsigned int>(got) : 0);

@@ -14,8 +14,8 @@ constexpr size_t kTagFieldCount = 9;
 
 struct TagFieldRow {
     TagField field;
-    const char* property;     // TagLib's name: "TITLE", "ALBUMARTIST", "TRACKNUMBER", ...
-    const char* alsoReadAs;   // another name a file may hold it under, or nullptr
+    const char* property;    // TagLib's name: "TITLE", "ALBUMARTIST", "TRACKNUMBER", ...
+    const char* alsoReadAs;  // another name a file may hold it under, or nullptr
     // The INFO ids it is written under (both of a pair, where readers know one or the
     // other); none for the fields that INFO has no id for, which ID3v2 carries.
     std::array<const char*, 2> infoIds;

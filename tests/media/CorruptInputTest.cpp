@@ -19,6 +19,7 @@ struct Damage {
     const char* name;
     void (*apply)(Bytes& flac);
 };
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
 
 // A 24-bit stereo FLAC, damaged, and the samples of the undamaged one.
 struct DamagedFlac {
@@ -113,11 +114,11 @@ TEST(DecodedSourceReadFault, AFailedReadIsTheFilesNotTheDecoders) {
     EXPECT_EQ(intact.out, "end " + std::to_string(flac.samples.size()) + "\n");
 
     // Every read from the middle of the file on fails with EIO, as on a bad sector.
-    const RunResult r = cli_test::Run(
-        {DECODE_PROBE_PATH, flac.path},
-        {.environment = {std::string("LD_PRELOAD=") + READFAULT_PATH,
-                         "S32CONV_READFAULT_FILE=" + flac.path,
-                         "S32CONV_READFAULT_OFFSET=" + std::to_string(fault)}});
+    const RunResult r =
+        cli_test::Run({DECODE_PROBE_PATH, flac.path},
+                      {.environment = {std::string("LD_PRELOAD=") + READFAULT_PATH,
+                                       "S32CONV_READFAULT_FILE=" + flac.path,
+                                       "S32CONV_READFAULT_OFFSET=" + std::to_string(fault)}});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("failed errno=" + std::to_string(EIO) + " "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" decoder=\n"), std::string::npos) << r.out;

@@ -47,8 +47,8 @@ std::vector<int32_t> DecodeFromMemory(const Bytes& file, std::string& codec) {
 
 TEST(FloatWav, FullScaleAndBeyondAreClipped) {
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> in{1.0f, -1.0f, 1.5f, -1.5f, 2.0f, -3.0f, inf, -inf,
-                                0.99999994f, -0.99999994f, 0.25f, 0.0f};
+    const std::vector<float> in{1.0f, -1.0f, 1.5f,        -1.5f,        2.0f,  -3.0f,
+                                inf,  -inf,  0.99999994f, -0.99999994f, 0.25f, 0.0f};
     const std::vector<int32_t> expected{INT32_MAX,  INT32_MIN,   INT32_MAX, INT32_MIN,
                                         INT32_MAX,  INT32_MIN,   INT32_MAX, INT32_MIN,
                                         2147483520, -2147483520, 1 << 29,   0};
@@ -72,9 +72,8 @@ TEST(FloatWav, AgreesWithFfmpegSampleForSample) {
     TempDir dir;
     const std::string path = dir.File("loud.wav");
     // Peaks at 1.5 on one channel, just below full scale on the other.
-    Ffmpeg({"-f", "lavfi", "-i",
-            "aevalsrc=1.5*sin(2*PI*997*t)|0.999*cos(2*PI*500*t):s=48000:d=0.2", "-c:a",
-            "pcm_f32le"},
+    Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*997*t)|0.999*cos(2*PI*500*t):s=48000:d=0.2",
+            "-c:a", "pcm_f32le"},
            path);
     auto source = OpenOrFail(path);
     ASSERT_NE(source, nullptr);

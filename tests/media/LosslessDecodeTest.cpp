@@ -19,6 +19,7 @@ struct LosslessCase {
     media::SampleReading reading;
     const char* codec;
 };
+void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
 
 // The samples of a PCM WAV data chunk as the source presents them: as they stand, or 8-bit
 // unsigned ones in the upper byte of signed 32-bit ones.
@@ -68,26 +69,24 @@ TEST_P(LosslessDecode, GivesTheSourcesOwnSamples) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, LosslessDecode,
-    ::testing::Values(
-        LosslessCase{"flac 16-bit stereo", "flac", 16, 2, 2, media::SampleReading::Int16,
-                     "FLAC 16-bit"},
-        LosslessCase{"flac 24-bit stereo", "flac", 24, 2, 3, media::SampleReading::Int24,
-                     "FLAC 24-bit"},
-        LosslessCase{"flac 24-bit mono", "flac", 24, 1, 3, media::SampleReading::Int24,
-                     "FLAC 24-bit"},
-        LosslessCase{"flac 16-bit 6 channels", "flac", 16, 6, 2, media::SampleReading::Int16,
-                     "FLAC 16-bit"},
-        LosslessCase{"aiff 16-bit stereo", "aiff", 16, 2, 2, media::SampleReading::Int16,
-                     "AIFF 16-bit"},
-        LosslessCase{"aiff 24-bit stereo", "aiff", 24, 2, 3, media::SampleReading::Int24,
-                     "AIFF 24-bit"},
-        LosslessCase{"wav 32-bit stereo", "wav", 32, 2, 4, media::SampleReading::Int32,
-                     "WAV 32-bit"},
-        LosslessCase{"wav 8-bit stereo", "wav", 8, 2, 4, media::SampleReading::Int32,
-                     "WAV 8-bit"}),
-    kit::ParamName);
+INSTANTIATE_TEST_SUITE_P(Sources, LosslessDecode,
+                         ::testing::Values(LosslessCase{"flac 16-bit stereo", "flac", 16, 2, 2,
+                                                        media::SampleReading::Int16, "FLAC 16-bit"},
+                                           LosslessCase{"flac 24-bit stereo", "flac", 24, 2, 3,
+                                                        media::SampleReading::Int24, "FLAC 24-bit"},
+                                           LosslessCase{"flac 24-bit mono", "flac", 24, 1, 3,
+                                                        media::SampleReading::Int24, "FLAC 24-bit"},
+                                           LosslessCase{"flac 16-bit 6 channels", "flac", 16, 6, 2,
+                                                        media::SampleReading::Int16, "FLAC 16-bit"},
+                                           LosslessCase{"aiff 16-bit stereo", "aiff", 16, 2, 2,
+                                                        media::SampleReading::Int16, "AIFF 16-bit"},
+                                           LosslessCase{"aiff 24-bit stereo", "aiff", 24, 2, 3,
+                                                        media::SampleReading::Int24, "AIFF 24-bit"},
+                                           LosslessCase{"wav 32-bit stereo", "wav", 32, 2, 4,
+                                                        media::SampleReading::Int32, "WAV 32-bit"},
+                                           LosslessCase{"wav 8-bit stereo", "wav", 8, 2, 4,
+                                                        media::SampleReading::Int32, "WAV 8-bit"}),
+                         kit::ParamName);
 
 // A 24-bit stereo FLAC and the bytes it decodes to, read straight through.
 struct FlacFixture {

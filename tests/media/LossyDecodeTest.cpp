@@ -19,6 +19,7 @@ struct LossyCase {
     const char* extension;
     const char* codec;
 };
+void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name; }
 
 class LossyDecode : public ::testing::TestWithParam<LossyCase> {
 protected:
@@ -37,8 +38,7 @@ struct Tone {
     double amplitude = 0;
     double share = 0;
 };
-Tone ToneIn(const std::vector<int32_t>& samples, int channel, double hz, size_t from,
-            size_t to) {
+Tone ToneIn(const std::vector<int32_t>& samples, int channel, double hz, size_t from, size_t to) {
     double in = 0, quadrature = 0, energy = 0;
     for (size_t frame = from; frame < to; ++frame) {
         const double x = samples[2 * frame + channel] / 2147483648.0;
@@ -87,9 +87,8 @@ TEST_P(LossyDecode, KeepsRateLengthAndTone) {
 
 TEST_P(LossyDecode, ClipsOvershootsAtFullScale) {
     // A square wave just below full scale: its encoding overshoots past it.
-    const std::string path =
-        Encode("aevalsrc=0.98*sgn(sin(2*PI*441*t))|-0.98*sgn(sin(2*PI*441*t)):s=48000:d=0.5",
-               "square");
+    const std::string path = Encode(
+        "aevalsrc=0.98*sgn(sin(2*PI*441*t))|-0.98*sgn(sin(2*PI*441*t)):s=48000:d=0.5", "square");
     auto source = OpenOrFail(path);
     ASSERT_NE(source, nullptr);
     const ReadOutcome read = ReadAll(*source);
@@ -118,7 +117,8 @@ TEST_P(LossyDecode, ClipsOvershootsAtFullScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, LossyDecode,
-                         ::testing::Values(LossyCase{"ogg vorbis", "libvorbis", "ogg", "Ogg Vorbis"},
+                         ::testing::Values(LossyCase{"ogg vorbis", "libvorbis", "ogg",
+                                                     "Ogg Vorbis"},
                                            LossyCase{"opus", "libopus", "opus", "Ogg Opus"},
                                            LossyCase{"mp3", "libmp3lame", "mp3", "MP3"}),
                          kit::ParamName);

@@ -37,8 +37,8 @@ ReadOutcome ReadAll(media::DecodedSource& source, const std::vector<size_t>& pie
         const size_t want = pieces[turn % pieces.size()];
         const size_t before = outcome.bytes.size();
         outcome.bytes.resize(before + want);
-        const ssize_t got = source.ReadAt(static_cast<int64_t>(before),
-                                          outcome.bytes.data() + before, want);
+        const ssize_t got =
+            source.ReadAt(static_cast<int64_t>(before), outcome.bytes.data() + before, want);
         if (got < 0) {
             outcome.error = errno;
             outcome.failed = true;
@@ -108,7 +108,7 @@ const media::Tags& SampleTags() {
         using media::TagField;
         media::Tags t;
         t.Set(TagField::Title, "T\xC5\x8Dky\xC5\x8D \xE6\x9D\xB1\xE4\xBA\xAC Night");  // Tōkyō 東京
-        t.Set(TagField::Artist, "\xC3\x84rtist Tr\xC3\xB8");                          // Ärtist Trø
+        t.Set(TagField::Artist, "\xC3\x84rtist Tr\xC3\xB8");  // Ärtist Trø
         t.Set(TagField::Album, "The Album");
         t.Set(TagField::AlbumArtist, "Various Artists");
         t.Set(TagField::Track, "3/12");

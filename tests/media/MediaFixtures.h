@@ -29,9 +29,9 @@ void Ffmpeg(const std::vector<std::string>& args, const std::string& out);
 const std::vector<size_t>& UnevenPieces();
 
 struct ReadOutcome {
-    Bytes bytes;             // what came before the end or the failure
+    Bytes bytes;  // what came before the end or the failure
     bool failed = false;
-    int error = 0;           // errno of the failed read
+    int error = 0;  // errno of the failed read
     std::string decoderError;
 };
 // Reads `source` from offset 0 to its end or its first failure, in reads of `pieces`

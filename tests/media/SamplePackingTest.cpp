@@ -29,7 +29,7 @@ TEST(ClipToS32, FullScaleBeyondAndBetween) {
         {std::numeric_limits<double>::infinity(), INT32_MAX},
         {-std::numeric_limits<double>::infinity(), INT32_MIN},
         {std::nan(""), 0},
-        {0.5 * lsb, 0},   // halfway: to the even one
+        {0.5 * lsb, 0},  // halfway: to the even one
         {1.5 * lsb, 2},
         {-2.5 * lsb, -2},
         {0.4 * lsb, 0},

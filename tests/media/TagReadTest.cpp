@@ -16,13 +16,14 @@ struct TaggedCase {
     const char* extension;
     std::vector<std::string> ffmpegOptions;  // empty: flac writes it
 };
+void PrintTo(const TaggedCase& c, std::ostream* os) { *os << c.name; }
 
 // ffmpeg's names of the fields.
 const std::pair<TagField, const char*> kFfmpegNames[] = {
-    {TagField::Title, "title"},   {TagField::Artist, "artist"},
-    {TagField::Album, "album"},   {TagField::AlbumArtist, "album_artist"},
-    {TagField::Track, "track"},   {TagField::Disc, "disc"},
-    {TagField::Date, "date"},     {TagField::Genre, "genre"},
+    {TagField::Title, "title"},     {TagField::Artist, "artist"},
+    {TagField::Album, "album"},     {TagField::AlbumArtist, "album_artist"},
+    {TagField::Track, "track"},     {TagField::Disc, "disc"},
+    {TagField::Date, "date"},       {TagField::Genre, "genre"},
     {TagField::Comment, "comment"},
 };
 

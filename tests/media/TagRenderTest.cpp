@@ -17,15 +17,15 @@ using media::TagField;
 
 // ffprobe's names of the fields that each chunk carries.
 const std::pair<TagField, const char*> kInfoFields[] = {
-    {TagField::Title, "title"}, {TagField::Artist, "artist"}, {TagField::Album, "album"},
-    {TagField::Track, "track"}, {TagField::Date, "date"},     {TagField::Genre, "genre"},
+    {TagField::Title, "title"},     {TagField::Artist, "artist"}, {TagField::Album, "album"},
+    {TagField::Track, "track"},     {TagField::Date, "date"},     {TagField::Genre, "genre"},
     {TagField::Comment, "comment"},
 };
 const std::pair<TagField, const char*> kId3Fields[] = {
-    {TagField::Title, "title"},   {TagField::Artist, "artist"},
-    {TagField::Album, "album"},   {TagField::AlbumArtist, "album_artist"},
-    {TagField::Track, "track"},   {TagField::Disc, "disc"},
-    {TagField::Date, "date"},     {TagField::Genre, "genre"},
+    {TagField::Title, "title"},     {TagField::Artist, "artist"},
+    {TagField::Album, "album"},     {TagField::AlbumArtist, "album_artist"},
+    {TagField::Track, "track"},     {TagField::Disc, "disc"},
+    {TagField::Date, "date"},       {TagField::Genre, "genre"},
     {TagField::Comment, "comment"},
 };
 
@@ -59,8 +59,7 @@ TEST(TagRender, InfoListIsReadBackByFfprobeAndTagLib) {
     for (const media::TagFieldRow& row : media::TagFieldRows()) {
         for (const char* id : row.infoIds) {
             if (!id) continue;
-            EXPECT_EQ(wav.InfoTag()->fieldText(id).to8Bit(true), SampleTags().Get(row.field))
-                << id;
+            EXPECT_EQ(wav.InfoTag()->fieldText(id).to8Bit(true), SampleTags().Get(row.field)) << id;
         }
     }
 }
