@@ -80,6 +80,25 @@ std::vector<float> F32Samples(const Bytes& bytes) {
     return samples;
 }
 
+const std::vector<std::pair<media::TagField, std::string>>& FfmpegTagNames() {
+    using media::TagField;
+    static const std::vector<std::pair<TagField, std::string>> names{
+        {TagField::Title, "title"},     {TagField::Artist, "artist"},
+        {TagField::Album, "album"},     {TagField::AlbumArtist, "album_artist"},
+        {TagField::Track, "track"},     {TagField::Disc, "disc"},
+        {TagField::Date, "date"},       {TagField::Genre, "genre"},
+        {TagField::Comment, "comment"},
+    };
+    return names;
+}
+
+std::string FfmpegTagName(media::TagField field) {
+    for (const auto& [f, name] : FfmpegTagNames()) {
+        if (f == field) return name;
+    }
+    return "?";
+}
+
 std::map<std::string, std::string> FfprobeTags(const std::string& path) {
     const RunResult r = Peer({cli_test::Ffprobe(), "-v", "error", "-show_entries", "format_tags",
                               "-of", "default=noprint_wrappers=1", path});

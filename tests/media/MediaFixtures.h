@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CliHarness.h"
@@ -47,6 +48,11 @@ Bytes FlacDecodedData(const std::string& path);
 
 std::vector<int32_t> S32Samples(const Bytes& bytes);
 std::vector<float> F32Samples(const Bytes& bytes);
+
+// Every field by ffmpeg's name ("title", "album_artist", ...), as its -metadata takes it
+// and ffprobe shows it.
+const std::vector<std::pair<media::TagField, std::string>>& FfmpegTagNames();
+std::string FfmpegTagName(media::TagField field);
 
 // ffprobe's tags of the file (its format's), by ffmpeg's names: "title", "album_artist"...
 std::map<std::string, std::string> FfprobeTags(const std::string& path);

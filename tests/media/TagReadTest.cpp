@@ -18,15 +18,6 @@ struct TaggedCase {
 };
 void PrintTo(const TaggedCase& c, std::ostream* os) { *os << c.name; }
 
-// ffmpeg's names of the fields.
-const std::pair<TagField, const char*> kFfmpegNames[] = {
-    {TagField::Title, "title"},     {TagField::Artist, "artist"},
-    {TagField::Album, "album"},     {TagField::AlbumArtist, "album_artist"},
-    {TagField::Track, "track"},     {TagField::Disc, "disc"},
-    {TagField::Date, "date"},       {TagField::Genre, "genre"},
-    {TagField::Comment, "comment"},
-};
-
 std::string Write(const TaggedCase& c, const TempDir& dir) {
     const std::string wav = dir.File("source.wav");
     cli_test::MakeNoise({.bits = 16, .channels = 2, .rate = 48000, .seconds = 0.1}, wav);
@@ -42,8 +33,8 @@ std::string Write(const TaggedCase& c, const TempDir& dir) {
         return path;
     }
     std::vector<std::string> args{"-i", wav};
-    for (const auto& [field, name] : kFfmpegNames) {
-        args.insert(args.end(), {"-metadata", std::string(name) + "=" + tags.Get(field)});
+    for (const auto& [field, name] : FfmpegTagNames()) {
+        args.insert(args.end(), {"-metadata", name + "=" + tags.Get(field)});
     }
     args.insert(args.end(), c.ffmpegOptions.begin(), c.ffmpegOptions.end());
     Ffmpeg(args, path);

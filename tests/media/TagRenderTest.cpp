@@ -15,18 +15,14 @@ namespace {
 
 using media::TagField;
 
-// ffprobe's names of the fields that each chunk carries.
-const std::pair<TagField, const char*> kInfoFields[] = {
-    {TagField::Title, "title"},     {TagField::Artist, "artist"}, {TagField::Album, "album"},
-    {TagField::Track, "track"},     {TagField::Date, "date"},     {TagField::Genre, "genre"},
-    {TagField::Comment, "comment"},
-};
-const std::pair<TagField, const char*> kId3Fields[] = {
-    {TagField::Title, "title"},     {TagField::Artist, "artist"},
-    {TagField::Album, "album"},     {TagField::AlbumArtist, "album_artist"},
-    {TagField::Track, "track"},     {TagField::Disc, "disc"},
-    {TagField::Date, "date"},       {TagField::Genre, "genre"},
-    {TagField::Comment, "comment"},
+// The fields an INFO list carries, and the ids they are written under.
+const TagField kInfoFields[] = {TagField::Title,  TagField::Artist, TagField::Album,
+                                TagField::Track,  TagField::Date,   TagField::Genre,
+                                TagField::Comment};
+const std::pair<const char*, TagField> kInfoIds[] = {
+    {"INAM", TagField::Title}, {"IART", TagField::Artist},  {"IPRD", TagField::Album},
+    {"ITRK", TagField::Track}, {"IPRT", TagField::Track},   {"ICRD", TagField::Date},
+    {"IGNR", TagField::Genre}, {"ICMT", TagField::Comment},
 };
 
 // The chunk's id, its size field against its length, and its pad byte.
@@ -46,8 +42,8 @@ TEST(TagRender, InfoListIsReadBackByFfprobeAndTagLib) {
     cli_test::WriteFile(path, WavWithChunks({chunk}));
 
     std::map<std::string, std::string> tags = FfprobeTags(path);
-    for (const auto& [field, name] : kInfoFields) {
-        EXPECT_EQ(tags[name], SampleTags().Get(field)) << name;
+    for (TagField field : kInfoFields) {
+        EXPECT_EQ(tags[FfmpegTagName(field)], SampleTags().Get(field)) << FfmpegTagName(field);
     }
     EXPECT_EQ(tags.count("album_artist"), 0u);
     EXPECT_EQ(tags.count("disc"), 0u);
@@ -74,7 +70,7 @@ TEST(TagRender, Id3ChunkIsReadBackByFfprobeAndTagLib) {
     cli_test::WriteFile(path, WavWithChunks({chunk}));
 
     std::map<std::string, std::string> tags = FfprobeTags(path);
-    for (const auto& [field, name] : kId3Fields) {
+    for (const auto& [field, name] : FfmpegTagNames()) {
         EXPECT_EQ(tags[name], SampleTags().Get(field)) << name;
     }
 
