@@ -105,8 +105,8 @@ bool DecodedSource::OpenDecoder(std::string& error) {
     // libsndfile's float to int reads are no use here: they give a float WAV's samples
     // unscaled (1.0 as 1) or scaled by the file's own peak, and its Vorbis and Opus ones
     // wrap a decoded sample past full scale to INT32_MIN, SFC_SET_CLIPPING or not. Doubles
-    // (of nominal range [-1, 1], libsndfile's default) hold every float and every 32-bit
-    // integer exactly, and ClipToS32 turns them into integers.
+    // (of nominal range [-1, 1], libsndfile's default) hold these samples exactly, and
+    // ClipToS32 turns them into integers.
     switch (format_.reading) {
     case SampleReading::Int16:
         shorts_.resize(chunkSamples);
