@@ -5,6 +5,8 @@
 #include <taglib/infotag.h>
 #include <taglib/wavfile.h>
 
+#include <iterator>
+
 #include "MediaFixtures.h"
 #include "TestKit.h"
 #include "media/TagReader.h"
@@ -52,11 +54,9 @@ TEST(TagRender, InfoListIsReadBackByFfprobeAndTagLib) {
     ASSERT_TRUE(wav.isValid());
     ASSERT_TRUE(wav.hasInfoTag());
     EXPECT_FALSE(wav.hasID3v2Tag());
-    for (const media::TagFieldRow& row : media::TagFieldRows()) {
-        for (const char* id : row.infoIds) {
-            if (!id) continue;
-            EXPECT_EQ(wav.InfoTag()->fieldText(id).to8Bit(true), SampleTags().Get(row.field)) << id;
-        }
+    EXPECT_EQ(wav.InfoTag()->fieldListMap().size(), std::size(kInfoIds));
+    for (const auto& [id, field] : kInfoIds) {
+        EXPECT_EQ(wav.InfoTag()->fieldText(id).to8Bit(true), SampleTags().Get(field)) << id;
     }
 }
 
