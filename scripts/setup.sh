@@ -24,10 +24,12 @@ build=${S32CONV_BUILD_DIR:-build}
 # The compiler and the build tools. What they recommend is not needed to build (the C
 # library's development tools, say, bring an image library and X11's client library).
 scripts/install-packages.sh --no-install-recommends g++ cmake make
-packages=()
+packages=(
+  pkg-config
+  libsndfile1-dev libtag1-dev  # decoding FLAC, Ogg, MP3, AIFF; tags read and written
+)
 if [ "$window" = ON ]; then
   packages+=(
-    pkg-config
     qt6-base-dev            # the window (Qt 6 Widgets)
     libxcb1-dev             # the window's check that its X display answers before Qt starts
     qt6-translations-l10n   # Qt's own dialog and button texts in the user's language
