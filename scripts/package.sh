@@ -36,8 +36,9 @@ arch=${arch:-$host}
 toolchain=()
 packages=(cmake make dpkg-dev file gzip)
 if [ "$arch" = "$host" ]; then
-  packages+=(g++)
-  [ "$window" = OFF ] || packages+=(pkg-config qt6-base-dev)
+  # The decoding and tag libraries that the configuration finds (src/media).
+  packages+=(g++ pkg-config libsndfile1-dev libtag1-dev)
+  [ "$window" = OFF ] || packages+=(qt6-base-dev)
 else
   case $arch in
     arm64) triple=aarch64-linux-gnu ;;
@@ -45,7 +46,8 @@ else
     *) echo "scripts/package.sh: $arch packages are built on an $arch machine" >&2; exit 2 ;;
   esac
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake")
-  packages+=("g++-$triple" "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch")
+  packages+=("g++-$triple" "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch" pkg-config
+             "libsndfile1-dev:$arch" "libtag1-dev:$arch")
   [ "$window" = OFF ] || packages+=("qt6-base-dev:$arch")
   if ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
     echo "Adding the architecture $arch to dpkg"

@@ -9,4 +9,4 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 \
-  -L '^(kernels|reader|vcl|run|form|window|cli-conversion|source)$'
+  -L '^(kernels|reader|media|vcl|run|form|window|cli-conversion|source)$'
