@@ -48,7 +48,7 @@ public:
         if (stopSignal_ != 0) return cli_signals::ExitStatusOf(stopSignal_);
         return Count(Verdict::Refused) + Count(Verdict::Failed) > 0 ? 1 : 0;
     }
-    std::string Summary(bool inspect, size_t inputs) const {
+    std::string Summary(bool inspect, size_t inputs, size_t otherFiles) const {
         std::string line = std::to_string(Count(Verdict::Converted));
         line += inspect ? " accepted, " : " converted, ";
         line += std::to_string(Count(Verdict::Refused)) + " refused, ";
@@ -56,6 +56,8 @@ public:
         const auto ended = static_cast<size_t>(Count(Verdict::Converted) + Count(Verdict::Refused) +
                                                Count(Verdict::Failed));
         if (ended < inputs) line += ", " + std::to_string(inputs - ended) + " not started";
+        if (otherFiles > 0)
+            line += ", " + std::to_string(otherFiles) + (otherFiles == 1 ? " other file" : " other files") + " skipped";
         return line;
     }
 
@@ -107,7 +109,8 @@ private:
         bool done = false;  // under mutex_
     };
 
-    bool Several() const { return options_.inputs.size() > 1; }
+    // A folder INPUT stands for any number of inputs: its run has the summary always.
+    bool Several() const { return options_.inputs.size() > 1 || options_.walked; }
     size_t StartThreads();
     void Work();
     InputResult RunJob(size_t index);
@@ -149,7 +152,8 @@ int Batch::Run() {
     else if (started == 0)
         for (; taken_ < jobs_.size(); ++taken_) tally_.Add({Verdict::Failed});
     if (Several() && !options_.quiet)
-        console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
+        console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size(),
+                                    options_.otherFiles.size()));
     return tally_.ExitStatus();
 }
 

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <exception>
 
+#include "FolderWalk.h"
+#include "OutputFolder.h"
 #include "Reasons.h"
 #include "Signals.h"
 #include "run/OutputName.h"
@@ -38,6 +40,19 @@ bool OutOfDescriptors(const Result& step) {
 // The conversion ran to its end, or to a stop.
 bool ConversionRan(const Result& step) {
     return step.outcome == Outcome::Converted || step.outcome == Outcome::Interrupted;
+}
+
+// The name the default output is made from: a WAV input's as it is; another audio file's
+// with its extension made ".wav", so that the cut of four bytes takes the whole extension
+// ("01 Intro.flac" -> "01 Intro_32bit.wav").
+std::string NameForOutput(const std::string& input) {
+    const size_t slash = input.rfind('/');
+    const size_t dot = input.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return input;
+    const std::string fileName = input.substr(slash == std::string::npos ? 0 : slash + 1);
+    // A four-byte extension (".wav" among them) is cut whole already.
+    if (!HasAudioExtension(fileName) || input.size() - dot == 4) return input;
+    return input.substr(0, dot) + ".wav";
 }
 
 }  // namespace
@@ -106,6 +121,7 @@ InputResult InputSession::Run() {
     if (!preflight) return {Verdict::Refused};  // the error box said why
     if (options_.mode == CliOptions::Mode::Inspect) return Inspected(input, *preflight);
     if (!preflight->Ok()) return RefusedBeforeOutput(*preflight);
+    if (const std::optional<InputResult> failed = MakeSubfolder()) return *failed;
     if (const std::optional<InputResult> refused = ClaimOutput()) return *refused;
     if (const Result output = ChooseOutput(*preflight); !output.Ok()) return Refuse(output);
     return Convert();
@@ -136,7 +152,7 @@ Result InputSession::SelectInput() {
 std::optional<Result> InputSession::Preflight() {
     // The window has one default name for both conversions; this one says which it holds.
     defaultOutput_ = DefaultOutputName(
-        form_->OpenDialog1->FileName(),
+        NameForOutput(form_->OpenDialog1->FileName()),
         options_.fourChannel ? OutputHolds::FourChannels : OutputHolds::SameChannels);
     SetConversionControls();
     try {
@@ -161,6 +177,24 @@ InputResult InputSession::RefusedBeforeOutput(const Result& preflight) {
     if (OutOfDescriptors(preflight)) return Refuse(preflight);
     const Result shown = ShowConversionRefusal(preflight);
     return ConversionRan(shown) ? Ended(shown) : Refuse(shown);
+}
+
+std::optional<InputResult> InputSession::MakeSubfolder() {
+    const std::string folder = OutputFolderOfInput();
+    if (folder.empty() || folder == *options_.outputDir) return std::nullopt;
+    const std::optional<FolderProblem> problem = MakeOutputFolder(folder);
+    if (!problem) return std::nullopt;
+    console_.Say(input_ + ": " + problem->message);
+    return InputResult{Verdict::Failed};
+}
+
+std::string InputSession::OutputFolderOfInput() const {
+    if (!options_.outputDir) return "";
+    const std::string& sub =
+        options_.walked ? options_.subfolders[claimant_.index] : std::string();
+    if (sub.empty()) return *options_.outputDir;
+    const std::string& dir = *options_.outputDir;
+    return dir.back() == '/' ? dir + sub : dir + "/" + sub;
 }
 
 std::optional<InputResult> InputSession::ClaimOutput() {
@@ -208,7 +242,7 @@ void InputSession::SetConversionControls() {
 }
 
 std::string InputSession::WantedOutput() const {
-    if (options_.outputDir) return OutputNameInFolder(*options_.outputDir, defaultOutput_);
+    if (options_.outputDir) return OutputNameInFolder(OutputFolderOfInput(), defaultOutput_);
     return options_.output.value_or(defaultOutput_);
 }
 
@@ -311,8 +345,14 @@ InputResult InputSession::Interrupted() {
 
 InputResult InputSession::Refuse(const Result& step) {
     // A file can be looked at again for what it is; what a stream held is gone.
-    report_.Refusal(
-        step, InputIsStream() ? std::string() : NextStep(step, options_, input_, form_->Format()));
+    if (InputIsStream()) {
+        report_.Refusal(step, std::string());
+    } else {
+        // The hint's output is this input's: under -d, in the folder that mirrors its place.
+        CliOptions hinted = options_;
+        if (options_.outputDir) hinted.outputDir = OutputFolderOfInput();
+        report_.Refusal(step, NextStep(step, hinted, input_, form_->Format()));
+    }
     // What a stream held is gone: it cannot be run again.
     return {RowOf(step.outcome).verdict, 0, !InputIsStream() && OutOfDescriptors(step)};
 }

@@ -57,6 +57,8 @@ private:
     // Refuses an output that is another input of the run, or that an earlier input claimed;
     // otherwise claims it for this input.
     std::optional<InputResult> ClaimOutput();
+    // Makes the folder under -d that the walk of a folder INPUT puts this output in.
+    std::optional<InputResult> MakeSubfolder();
     // (2) with the output the options name, or its stand-in for standard output; where
     // (1) offered no (2), what stands in for it, or the pre-flight's refusal for -4.
     Result ChooseOutput(const Result& preflight);
@@ -82,6 +84,9 @@ private:
     void SetCommandLineAdditions();
     bool InputIsStream() const { return input_ == kStdStream; }
     std::string WantedOutput() const;  // the output name the options ask for
+    // The folder of -d, or the one under it that mirrors the input's place in a folder
+    // INPUT; "" without -d.
+    std::string OutputFolderOfInput() const;
 
     const CliOptions& options_;
     const std::string input_;
