@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Console.h"
+#include "CopyOther.h"
+#include "OutputFolder.h"
 #include "DescriptorShare.h"
 #include "InputSession.h"
 #include "OutputClaims.h"
@@ -46,9 +48,15 @@ public:
     }
     int ExitStatus() const {
         if (stopSignal_ != 0) return cli_signals::ExitStatusOf(stopSignal_);
-        return Count(Verdict::Refused) + Count(Verdict::Failed) > 0 ? 1 : 0;
+        return Count(Verdict::Refused) + Count(Verdict::Failed) + notCopied_ > 0 ? 1 : 0;
     }
-    std::string Summary(bool inspect, size_t inputs, size_t otherFiles) const {
+    // The other files of the folder INPUTs: copied (--copy-other) or not.
+    void OtherFiles(size_t skipped, size_t copied, size_t notCopied) {
+        skipped_ = skipped;
+        copied_ = copied;
+        notCopied_ = notCopied;
+    }
+    std::string Summary(bool inspect, size_t inputs) const {
         std::string line = std::to_string(Count(Verdict::Converted));
         line += inspect ? " accepted, " : " converted, ";
         line += std::to_string(Count(Verdict::Refused)) + " refused, ";
@@ -56,15 +64,21 @@ public:
         const auto ended = static_cast<size_t>(Count(Verdict::Converted) + Count(Verdict::Refused) +
                                                Count(Verdict::Failed));
         if (ended < inputs) line += ", " + std::to_string(inputs - ended) + " not started";
-        if (otherFiles > 0)
-            line += ", " + std::to_string(otherFiles) + (otherFiles == 1 ? " other file" : " other files") + " skipped";
+        if (copied_ > 0) line += ", " + OtherFilesCount(copied_) + " copied";
+        if (notCopied_ > 0) line += ", " + OtherFilesCount(notCopied_) + " not copied";
+        if (skipped_ > 0) line += ", " + OtherFilesCount(skipped_) + " skipped";
         return line;
     }
 
 private:
     int Count(Verdict verdict) const { return counts_[static_cast<int>(verdict)]; }
 
+    static std::string OtherFilesCount(size_t n) {
+        return std::to_string(n) + (n == 1 ? " other file" : " other files");
+    }
+
     int counts_[3] = {};  // by Verdict
+    size_t skipped_ = 0, copied_ = 0, notCopied_ = 0;
     int stopSignal_ = 0;
 };
 
@@ -117,6 +131,8 @@ private:
     // Waits until a job ends or a signal comes; wakes blocked jobs once a stop is due.
     void Wait();
     void TakeFinished();
+    // --copy-other, after the conversions: each other file into its folder under -d.
+    void CopyOtherFiles();
 
     const CliOptions& options_;
     const bool atOnce_;
@@ -151,9 +167,9 @@ int Batch::Run() {
         tally_.StoppedBy(signal);
     else if (started == 0)
         for (; taken_ < jobs_.size(); ++taken_) tally_.Add({Verdict::Failed});
+    CopyOtherFiles();
     if (Several() && !options_.quiet)
-        console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size(),
-                                    options_.otherFiles.size()));
+        console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
     return tally_.ExitStatus();
 }
 
@@ -261,6 +277,31 @@ void Batch::TakeFinished() {
         }
         tally_.Add(job.result);
     }
+}
+
+void Batch::CopyOtherFiles() {
+    const size_t others = options_.otherFiles.size();
+    if (!options_.copyOther || options_.mode != CliOptions::Mode::Convert || !options_.outputDir ||
+        cli_signals::Received() != 0) {
+        tally_.OtherFiles(others, 0, 0);
+        return;
+    }
+    size_t copied = 0;
+    for (size_t i = 0; i < others; ++i) {
+        const std::string& from = options_.otherFiles[i];
+        const std::string folder = FolderUnder(*options_.outputDir, options_.otherSubfolders[i]);
+        std::string problem;
+        if (const std::optional<FolderProblem> unmade = MakeOutputFolder(folder))
+            problem = from + ": " + unmade->message;
+        else
+            problem = CopyDurably(from, folder + "/" + from.substr(from.rfind('/') + 1),
+                                  options_.yes);
+        if (problem.empty())
+            ++copied;
+        else
+            console_.Say(problem);
+    }
+    tally_.OtherFiles(0, copied, others - copied);
 }
 
 }  // namespace

@@ -192,9 +192,7 @@ std::string InputSession::OutputFolderOfInput() const {
     if (!options_.outputDir) return "";
     const std::string& sub =
         options_.walked ? options_.subfolders[claimant_.index] : std::string();
-    if (sub.empty()) return *options_.outputDir;
-    const std::string& dir = *options_.outputDir;
-    return dir.back() == '/' ? dir + sub : dir + "/" + sub;
+    return FolderUnder(*options_.outputDir, sub);
 }
 
 std::optional<InputResult> InputSession::ClaimOutput() {

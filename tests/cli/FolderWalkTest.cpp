@@ -158,6 +158,33 @@ TEST_F(FolderWalk, FolderWithoutOutputFolderIsAUsageError) {
         EXPECT_FALSE(Exists(music + "/" + OutputOf(track, "_32bit.wav")));
 }
 
+TEST_F(FolderWalk, CopyOtherCopiesTheOtherFilesWithoutOverwritingThem) {
+    const std::string cover = "Ärtist Öne/Album 1/cover.jpg";
+    const std::string cue = "Ärtist Öne/Album 1/album.cue";
+    fs::create_directories(out + "/Ärtist Öne/Album 1");
+    WriteFile(out + "/" + cover, Bytes(3, 'k'));  // the user's own, kept without -y
+    std::vector<std::string> args = {"--copy-other", "-j", "2", "-d", "out", "Music"};
+    RunResult r = RunCli(args, {.workingDir = dir.Path()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(ReadFile(out + "/" + cover), Bytes(3, 'k'));
+    EXPECT_EQ(ReadFile(out + "/" + cue), ReadFile(music + "/" + cue));
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: out/" + cover + ": exists; not copied (-y replaces it)"))
+        << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 1 other file copied, 1 other file not copied\n"),
+              std::string::npos)
+        << r.err;
+
+    args.insert(args.begin(), "-y");
+    r = RunCli(args, {.workingDir = dir.Path()});
+    EXPECT_EQ(r.exitCode, hasFlac ? 1 : 0) << r.err;
+    EXPECT_EQ(ReadFile(out + "/" + cover), ReadFile(music + "/" + cover));
+    EXPECT_NE(r.err.find(" 0 failed, 2 other files copied\n"), std::string::npos) << r.err;
+    // Nothing but the outputs and the copies: no temporary file stays.
+    std::set<std::string> expected{cover, cue};
+    for (const std::string& track : tracks) expected.insert(OutputOf(track, "_32bit.wav"));
+    EXPECT_EQ(FilesUnder(out), expected);
+}
+
 TEST_F(FolderWalk, EmptyFolderConvertsNothing) {
     // Was refused as "cannot be opened"; now it is the audio files it holds: none.
     fs::create_directory(dir.File("empty"));
