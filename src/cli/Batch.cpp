@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "InputSession.h"
 #include "OutputClaims.h"
 #include "Signals.h"
+#include "UpdateState.h"
 #include "run/TemporaryFiles.h"
 
 namespace {
@@ -39,7 +41,10 @@ constexpr auto kLookEvery = std::chrono::milliseconds(1000);
 class Tally {
 public:
     void Add(const InputResult& result) {
-        ++counts_[static_cast<int>(result.verdict)];
+        if (result.upToDate)
+            ++upToDate_;
+        else
+            ++counts_[static_cast<int>(result.verdict)];
         if (result.stopSignal != 0) StoppedBy(result.stopSignal);
     }
     // A stop signal that came to this process, whether or not an input saw it.
@@ -61,8 +66,9 @@ public:
         line += inspect ? " accepted, " : " converted, ";
         line += std::to_string(Count(Verdict::Refused)) + " refused, ";
         line += std::to_string(Count(Verdict::Failed)) + " failed";
+        if (upToDate_ > 0) line += ", " + std::to_string(upToDate_) + " up to date";
         const auto ended = static_cast<size_t>(Count(Verdict::Converted) + Count(Verdict::Refused) +
-                                               Count(Verdict::Failed));
+                                               Count(Verdict::Failed) + upToDate_);
         if (ended < inputs) line += ", " + std::to_string(inputs - ended) + " not started";
         if (copied_ > 0) line += ", " + OtherFilesCount(copied_) + " copied";
         if (notCopied_ > 0) line += ", " + OtherFilesCount(notCopied_) + " not copied";
@@ -79,6 +85,7 @@ private:
 
     int counts_[3] = {};  // by Verdict
     size_t skipped_ = 0, copied_ = 0, notCopied_ = 0;
+    int upToDate_ = 0;
     int stopSignal_ = 0;
 };
 
@@ -105,6 +112,8 @@ public:
           jobs_(options.inputs.size()),
           claims_(InputsOf(options)),
           descriptors_(options.inputs.size()) {
+        if (options.update && options.outputDir && options.mode == CliOptions::Mode::Convert)
+            update_.emplace(*options.outputDir);
         // A job that waits for an earlier input's claim holds no file meanwhile.
         claims_.OnWait([this](bool waiting) {
             if (waiting)
@@ -144,6 +153,7 @@ private:
     std::vector<Job> jobs_;
     OutputClaims claims_;           // no two inputs write one output
     DescriptorShare descriptors_;   // an input that found none free runs again
+    std::optional<UpdateState> update_;  // with --update
     size_t next_ = 0;               // the next input to start, under mutex_
     size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
     Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
@@ -231,7 +241,8 @@ InputResult Batch::RunJob(size_t index) {
         // The start-up warning is for a person at a terminal, once a run: a script's or a
         // cron job's stderr does not get it (--help, --version and the manual carry it).
         const bool warn = index == 0 && ::isatty(2) == 1;
-        InputSession session(options_, input, console, warn, {&claims_, index});
+        InputSession session(options_, input, console, warn, {&claims_, index},
+                             update_ ? &*update_ : nullptr);
         return session.Run();
     } catch (const std::exception& error) {
         // Out of memory, say: this input fails, the others go on.

@@ -27,6 +27,7 @@ struct CliOptions {
     bool sync = false;      // --sync: every output on the device before it counts
     int jobs = 1;           // -j
     bool copyOther = false;  // --copy-other: a folder INPUT's other files go into -d too
+    bool update = false;     // --update: outputs up to date are skipped (UpdateState.h)
 
     // What the walk of folder INPUTs made of them (FolderWalk.h): a folder INPUT is
     // replaced by its audio files, and each input gets the folder below -d that its output

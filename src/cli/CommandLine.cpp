@@ -110,6 +110,8 @@ std::string Conflict(const CliOptions& o) {
     // -n answers for the conversion the other options choose.
     if (o.mode == CliOptions::Mode::Inspect) return InspectRefusal(o);
     if (o.output && o.outputDir) return "-o and -d exclude each other";
+    if (o.update && !o.outputDir)
+        return "--update needs -d DIR, whose state file says which outputs are up to date";
     if (o.output && o.inputs.size() > 1)
         return "-o names the output of one input; for several, -d DIR puts them in a folder";
     if (stdinCount > 0 && !o.output)

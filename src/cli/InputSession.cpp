@@ -58,17 +58,18 @@ std::string NameForOutput(const std::string& input) {
 }  // namespace
 
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
-                           bool startupWarning, OutputClaimant claimant)
+                           bool startupWarning, OutputClaimant claimant, UpdateState* update)
     : options_(options),
       input_(std::move(input)),
       claimant_(claimant),
+      update_(update),
       console_(console),
       report_(console, InputIsStream() ? "standard input" : input_, options.OutputToStdout(),
               startupWarning) {
     // The form is created on, and keeps, this session's window system; sessions on other
     // threads have theirs.
     vcl::Application->SetWindowSystem(&windows_);
-    windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
+    windows_.AnswerQuestionsWith(ReplaceAnswer());
     windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { report_.Box(box); };
     windows_.OnLogLine = [this](const std::string& line) { console_.Log(line); };
     windows_.OnProgress = [this](int percent) { report_.Progress(*form_, percent); };
@@ -123,8 +124,33 @@ InputResult InputSession::Run() {
     if (!preflight->Ok()) return RefusedBeforeOutput(*preflight);
     if (const std::optional<InputResult> failed = MakeSubfolder()) return *failed;
     if (const std::optional<InputResult> refused = ClaimOutput()) return *refused;
+    const std::string key = update_ ? ConversionKey(options_) : std::string();
+    if (update_ && update_->UpToDate(OutputInState(), input_, key))
+        return {Verdict::Converted, 0, false, true};
     if (const Result output = ChooseOutput(*preflight); !output.Ok()) return Refuse(output);
-    return Convert();
+    InputResult result = Convert();
+    // Only a complete output gets its line in the state: one that failed or was stopped is
+    // converted again by the next --update.
+    if (update_ && result.verdict == Verdict::Converted && result.stopSignal == 0) {
+        if (const std::string problem = update_->Converted(OutputInState(), input_, key);
+            !problem.empty()) {
+            console_.Say(problem);
+            result.verdict = Verdict::Failed;
+        }
+    }
+    return result;
+}
+
+int InputSession::ReplaceAnswer() const {
+    return options_.yes || options_.update ? vcl::IDYES : vcl::IDNO;
+}
+
+std::string InputSession::OutputInState() const {
+    const std::string wanted = WantedOutput();
+    const std::string fileName = wanted.substr(wanted.rfind('/') + 1);
+    const std::string& sub =
+        options_.walked ? options_.subfolders[claimant_.index] : std::string();
+    return sub.empty() ? fileName : sub + "/" + fileName;
 }
 
 std::optional<InputResult> InputSession::RefuseTerminals() {
@@ -285,7 +311,7 @@ Result InputSession::ShowConversionRefusal(const Result& preflight) {
     // come again, the conversion writes the output the options name, and asks about a file
     // there as they answer: never the name that (2) fell back to after its No.
     if (!options_.OutputToStdout()) form_->SaveDialog1->SetFileName(WantedOutput());
-    windows_.AnswerQuestionsWith(options_.yes ? vcl::IDYES : vcl::IDNO);
+    windows_.AnswerQuestionsWith(ReplaceAnswer());
     if (!PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
     const Result refused = form_->lastStep;

@@ -12,6 +12,7 @@
 #include "Console.h"
 #include "OutputClaims.h"
 #include "SessionReport.h"
+#include "UpdateState.h"
 #include "form/Main1.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 
@@ -21,6 +22,7 @@ struct InputResult {
     // It failed for want of a file descriptor (EMFILE) before its output was touched, and
     // its input is a file: running it again later reads and writes what this run did not.
     bool outOfDescriptors = false;
+    bool upToDate = false;  // --update: its output was up to date, and stays
 };
 
 class InputSession {
@@ -29,7 +31,8 @@ public:
     // terminal, is enough).
     // `claimant`: where the run's inputs claim their outputs, and this input's index there.
     InputSession(const CliOptions& options, std::string input, Console& console,
-                 bool startupWarning, OutputClaimant claimant = {});
+                 bool startupWarning, OutputClaimant claimant = {},
+                 UpdateState* update = nullptr);
     ~InputSession();
     InputSession(const InputSession&) = delete;
     InputSession& operator=(const InputSession&) = delete;
@@ -87,10 +90,16 @@ private:
     // The folder of -d, or the one under it that mirrors the input's place in a folder
     // INPUT; "" without -d.
     std::string OutputFolderOfInput() const;
+    // The output's name below the folder of -d, as the state of --update knows it.
+    std::string OutputInState() const;
+    // The answer to the question about an existing output: Yes with -y, and with --update,
+    // which replaces an output that is not up to date.
+    int ReplaceAnswer() const;
 
     const CliOptions& options_;
     const std::string input_;
     OutputClaimant claimant_;
+    UpdateState* update_;  // with --update: what the folder of -d holds already
     Console& console_;
     SessionReport report_;
     vcl::ScriptedWindowSystem windows_;  // outlives the form, which reports to it

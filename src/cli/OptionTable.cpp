@@ -201,6 +201,13 @@ constexpr OptionRow kOptions[] = {
      .help = "copy the files of a folder INPUT that are no audio (cover\n"
              "art, cue sheets) to their places under DIR too; an\n"
              "existing file is replaced with -y only"},
+    {.name = "update",
+     .apply = SetFlag<&CliOptions::update>,
+     .written = FlagWritten<&CliOptions::update>,
+     .help = "skip each input whose output in DIR is up to date (made\n"
+             "from the input as it is, with the same conversion\n"
+             "options); convert the others again, replacing their\n"
+             "outputs as -y does"},
     {.name = "seconds",
      .letter = 't',
      .value = "TEXT",
