@@ -55,9 +55,11 @@ public:
         if (stopSignal_ != 0) return cli_signals::ExitStatusOf(stopSignal_);
         return Count(Verdict::Refused) + Count(Verdict::Failed) + notCopied_ > 0 ? 1 : 0;
     }
-    // The other files of the folder INPUTs: copied (--copy-other) or not.
-    void OtherFiles(size_t skipped, size_t copied, size_t notCopied) {
+    // The other files of the folder INPUTs: skipped (without --copy-other), copied, not
+    // copied, or up to date (--update).
+    void OtherFiles(size_t skipped, size_t copied, size_t notCopied, size_t upToDate = 0) {
         skipped_ = skipped;
+        othersUpToDate_ = upToDate;
         copied_ = copied;
         notCopied_ = notCopied;
     }
@@ -72,6 +74,7 @@ public:
         if (ended < inputs) line += ", " + std::to_string(inputs - ended) + " not started";
         if (copied_ > 0) line += ", " + OtherFilesCount(copied_) + " copied";
         if (notCopied_ > 0) line += ", " + OtherFilesCount(notCopied_) + " not copied";
+        if (othersUpToDate_ > 0) line += ", " + OtherFilesCount(othersUpToDate_) + " up to date";
         if (skipped_ > 0) line += ", " + OtherFilesCount(skipped_) + " skipped";
         return line;
     }
@@ -84,7 +87,7 @@ private:
     }
 
     int counts_[3] = {};  // by Verdict
-    size_t skipped_ = 0, copied_ = 0, notCopied_ = 0;
+    size_t skipped_ = 0, copied_ = 0, notCopied_ = 0, othersUpToDate_ = 0;
     int upToDate_ = 0;
     int stopSignal_ = 0;
 };
@@ -297,22 +300,27 @@ void Batch::CopyOtherFiles() {
         tally_.OtherFiles(others, 0, 0);
         return;
     }
-    size_t copied = 0;
+    size_t copied = 0, upToDate = 0;
     for (size_t i = 0; i < others; ++i) {
         const std::string& from = options_.otherFiles[i];
         const std::string folder = FolderUnder(*options_.outputDir, options_.otherSubfolders[i]);
+        const std::string to = folder + "/" + from.substr(from.rfind('/') + 1);
+        // --update skips a copy that is there as its original is, and replaces another.
+        if (options_.update && CopyUpToDate(from, to)) {
+            ++upToDate;
+            continue;
+        }
         std::string problem;
         if (const std::optional<FolderProblem> unmade = MakeOutputFolder(folder))
             problem = from + ": " + unmade->message;
         else
-            problem = CopyDurably(from, folder + "/" + from.substr(from.rfind('/') + 1),
-                                  options_.yes);
+            problem = CopyDurably(from, to, options_.yes || options_.update);
         if (problem.empty())
             ++copied;
         else
             console_.Say(problem);
     }
-    tally_.OtherFiles(0, copied, others - copied);
+    tally_.OtherFiles(0, copied, others - copied - upToDate, upToDate);
 }
 
 }  // namespace

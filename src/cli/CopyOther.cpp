@@ -103,6 +103,9 @@ std::string CopyDurably(const std::string& from, const std::string& to, bool rep
         if (!WriteAll(out.fd, buffer.data(), static_cast<size_t>(got)))
             return fail("cannot be written");
     }
+    // The copy has its original's modification time, by which --update knows it.
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    (void)::futimens(out.fd, times);
     if (::fsync(out.fd) != 0) return fail("cannot be flushed");
     if (replace) {
         if (::rename(temporary.c_str(), to.c_str()) != 0) return fail("cannot be named");
@@ -113,4 +116,12 @@ std::string CopyDurably(const std::string& from, const std::string& to, bool rep
     Fd folder{::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd < 0 || ::fsync(folder.fd) != 0) return Because(FolderOf(to), "cannot be flushed");
     return "";
+}
+
+bool CopyUpToDate(const std::string& from, const std::string& to) {
+    struct stat source {}, copy {};
+    if (::stat(from.c_str(), &source) != 0 || ::stat(to.c_str(), &copy) != 0) return false;
+    return S_ISREG(copy.st_mode) && copy.st_size == source.st_size &&
+           copy.st_mtim.tv_sec == source.st_mtim.tv_sec &&
+           copy.st_mtim.tv_nsec == source.st_mtim.tv_nsec;
 }

@@ -8,4 +8,9 @@
 // which then takes the name: with `replace` in place of a file there, otherwise only where
 // no file is (an existing one is kept). The folder is flushed after. "" or the line that
 // says why nothing was copied; no temporary file stays either way.
+// The copy has the modification time of `from`.
 std::string CopyDurably(const std::string& from, const std::string& to, bool replace);
+
+// Whether `to` is a copy of `from` as it is now: a file of the same size and modification
+// time (what --update skips).
+bool CopyUpToDate(const std::string& from, const std::string& to);

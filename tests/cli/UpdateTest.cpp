@@ -169,6 +169,25 @@ TEST_F(Update, AFailedInputIsNeverTakenAsDone) {
     EXPECT_TRUE(HasLine(r.err, Summary(3, 0, 7))) << r.err;
 }
 
+TEST_F(Update, CopiesOfOtherFilesAreUpToDateToo) {
+    const std::string cover = "Ärtist Öne/Album 1/cover.jpg";
+    RunResult r = RunUpdate({"--copy-other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 1 other file copied\n"), std::string::npos) << r.err;
+    // The second run copies nothing either, and does not refuse the copy that is there.
+    r = RunUpdate({"--copy-other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 8 up to date, 1 other file up to date\n"), std::string::npos)
+        << r.err;
+    // A cover changed since replaces its copy.
+    WriteFile(music + "/" + cover, Bytes(50, 0x11));
+    r = RunUpdate({"--copy-other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 8 up to date, 1 other file copied\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(out + "/" + cover), Bytes(50, 0x11));
+}
+
 TEST_F(Update, NeedsAnOutputFolder) {
     const RunResult r = RunCli({"--update", "Music/Ärtist Öne/Album 1/01 Intro.wav"},
                                {.workingDir = dir.Path()});
