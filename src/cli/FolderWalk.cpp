@@ -41,6 +41,7 @@ std::vector<std::string> SortedEntries(const std::string& folder, std::string& e
 
 struct Walk {
     CliOptions& options;
+    struct stat outputDir {};  // st_ino 0 when -d is not there yet
     std::vector<std::string> inputs;
     std::vector<std::string> subfolders;
     std::string error;
@@ -54,6 +55,8 @@ struct Walk {
             if (::lstat(path.c_str(), &link) != 0) continue;  // gone meanwhile
             // A symbolic link to a folder is not followed: no loop, no file twice.
             if (S_ISDIR(link.st_mode)) {
+                // The folder of -d inside the folder INPUT holds this program's outputs.
+                if (link.st_ino == outputDir.st_ino && link.st_dev == outputDir.st_dev) continue;
                 Folder(root, Joined(relative, name));
                 continue;
             }
@@ -91,7 +94,8 @@ std::string WalkFolderInputs(CliOptions& options) {
     if (!anyFolder) return "";
     if (!options.outputDir && options.mode != CliOptions::Mode::Inspect)
         return "a folder as INPUT needs -d DIR, the folder its tree of outputs goes to";
-    Walk walk{options, {}, {}, {}};
+    Walk walk{options, {}, {}, {}, {}};
+    if (options.outputDir) (void)::stat(options.outputDir->c_str(), &walk.outputDir);
     for (const std::string& input : options.inputs) {
         if (input != kStdStream && IsFolder(input)) {
             walk.Folder(input, "");

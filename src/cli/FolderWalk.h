@@ -13,6 +13,6 @@
 bool HasAudioExtension(const std::string& name);
 
 // Replaces each folder INPUT of `options` with the audio files under it (symbolic links
-// to folders are not followed) and counts the other files; "" or the usage error: a folder
+// to folders are not followed, nor the folder of -d) and counts the other files; "" or the usage error: a folder
 // INPUT needs -d, unless -n, which writes nothing.
 std::string WalkFolderInputs(CliOptions& options);

@@ -114,13 +114,13 @@ std::string UpdateState::Converted(const std::string& name, const std::string& i
     Entry entry{key};
     if (!SizeAndTime(input, entry.inputSize, entry.inputTime) ||
         !SizeAndTime(Path(name), entry.outputSize, entry.outputTime))
-        return Replacing(name);
+        return Forget(name);
     const std::lock_guard lock(mutex_);
     entries_[name] = entry;
     return Save();
 }
 
-std::string UpdateState::Replacing(const std::string& name) {
+std::string UpdateState::Forget(const std::string& name) {
     const std::lock_guard lock(mutex_);
     if (entries_.erase(name) == 0) return "";
     return Save();

@@ -30,11 +30,9 @@ public:
     // file; "" or why it could not be written.
     std::string Converted(const std::string& name, const std::string& input,
                           const std::string& key);
-    // Forgets the output `name`: it is being replaced, and until it is complete it is not
-    // what its line says.
-    std::string Replacing(const std::string& name);
-
 private:
+    // Forgets the output `name`, which is not what a line could say of it.
+    std::string Forget(const std::string& name);
     struct Entry {
         std::string key;
         long long inputSize = 0, inputTime = 0, outputSize = 0, outputTime = 0;

@@ -137,6 +137,22 @@ TEST_F(FolderWalk, NamedFilesAndFoldersTogether) {
         << r.err;
 }
 
+TEST_F(FolderWalk, TheOutputFolderInsideTheInputIsNotWalked) {
+    // The second run of a command whose -d is inside its folder INPUT: the outputs there
+    // are not taken for inputs.
+    const std::string inside = music + "/zz out";
+    for (int run = 0; run < 2; ++run) {
+        const RunResult r = RunCli({"-y", "-d", "Music/zz out", "Music"}, {.workingDir = dir.Path()});
+        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + std::to_string(tracks.size()) +
+                                       " converted, " + (hasFlac ? "1" : "0") +
+                                       " refused, 0 failed, 2 other files skipped"))
+            << r.err;
+    }
+    std::set<std::string> expected;
+    for (const std::string& track : tracks) expected.insert(OutputOf(track, "_32bit.wav"));
+    EXPECT_EQ(FilesUnder(inside), expected);
+}
+
 TEST_F(FolderWalk, InspectAnswersForEveryFileAndWritesNothing) {
     const RunResult r = RunCli({"-n", "-j", "2", "Music"}, {.workingDir = dir.Path()});
     EXPECT_EQ(r.exitCode, hasFlac ? 1 : 0) << r.err;
