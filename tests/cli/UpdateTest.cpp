@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
 
 #include "CliHarness.h"
+#include "SparseFile.h"
+#include "Waits.h"
 
 namespace cli_test {
 namespace {
@@ -186,6 +190,41 @@ TEST_F(Update, CopiesOfOtherFilesAreUpToDateToo) {
     EXPECT_NE(r.err.find(" 0 failed, 8 up to date, 1 other file copied\n"), std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFile(out + "/" + cover), Bytes(50, 0x11));
+}
+
+TEST_F(Update, AConversionStoppedHalfWayIsConvertedAgain) {
+    ASSERT_EQ(RunUpdate().exitCode, 0);
+    // About 100 MB of input, most of it a hole: long enough to be stopped half way.
+    constexpr uint32_t kData = 500 * 32768 * 6;
+    const Bytes header = kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 24}, kData);
+    fs::create_directories(music + "/Artist Two/Live");
+    const std::string input = music + "/Artist Two/Live/01 Long.wav";
+    ASSERT_TRUE(WriteSparseFile(input, static_cast<int64_t>(header.size() + kData), {{0, header}}));
+    const std::string output = out + "/Artist Two/Live/01 Long_32bit.wav";
+    // The stop comes once the output has its first block; should the run have ended by
+    // itself before it came (a fast machine), the output is removed and it runs again.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        fs::remove(output);
+        const pid_t pid = SpawnCli({"--update", "-d", out, music});
+        ASSERT_GT(pid, 0);
+        kit::WaitUntil([&] {
+            std::error_code error;
+            const auto size = fs::file_size(output, error);
+            return !error && size > 46 + 32768 * 8;
+        });
+        ::kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        stopped = WIFEXITED(status) && WEXITSTATUS(status) == 130;
+    }
+    ASSERT_TRUE(stopped) << "the conversion always ended before the stop";
+    ASSERT_TRUE(Exists(output));  // the blocks so far, as without --update
+    // What the stop left is no output the next run takes as done.
+    const RunResult r = RunUpdate();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(1, 0, 8))) << r.err;
+    EXPECT_EQ(fs::file_size(output), 46 + 500ull * 32768 * 8);
 }
 
 TEST_F(Update, NeedsAnOutputFolder) {
