@@ -9,16 +9,20 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Console.h"
+#include "CopyOther.h"
+#include "OutputFolder.h"
 #include "DescriptorShare.h"
 #include "InputSession.h"
 #include "OutputClaims.h"
 #include "Signals.h"
+#include "UpdateState.h"
 #include "run/TemporaryFiles.h"
 
 namespace {
@@ -37,7 +41,10 @@ constexpr auto kLookEvery = std::chrono::milliseconds(1000);
 class Tally {
 public:
     void Add(const InputResult& result) {
-        ++counts_[static_cast<int>(result.verdict)];
+        if (result.upToDate)
+            ++upToDate_;
+        else
+            ++counts_[static_cast<int>(result.verdict)];
         if (result.stopSignal != 0) StoppedBy(result.stopSignal);
     }
     // A stop signal that came to this process, whether or not an input saw it.
@@ -46,23 +53,42 @@ public:
     }
     int ExitStatus() const {
         if (stopSignal_ != 0) return cli_signals::ExitStatusOf(stopSignal_);
-        return Count(Verdict::Refused) + Count(Verdict::Failed) > 0 ? 1 : 0;
+        return Count(Verdict::Refused) + Count(Verdict::Failed) + notCopied_ > 0 ? 1 : 0;
+    }
+    // The other files of the folder INPUTs: skipped (without --copy-other), copied, not
+    // copied, or up to date (--update).
+    void OtherFiles(size_t skipped, size_t copied, size_t notCopied, size_t upToDate = 0) {
+        skipped_ = skipped;
+        othersUpToDate_ = upToDate;
+        copied_ = copied;
+        notCopied_ = notCopied;
     }
     std::string Summary(bool inspect, size_t inputs) const {
         std::string line = std::to_string(Count(Verdict::Converted));
         line += inspect ? " accepted, " : " converted, ";
         line += std::to_string(Count(Verdict::Refused)) + " refused, ";
         line += std::to_string(Count(Verdict::Failed)) + " failed";
+        if (upToDate_ > 0) line += ", " + std::to_string(upToDate_) + " up to date";
         const auto ended = static_cast<size_t>(Count(Verdict::Converted) + Count(Verdict::Refused) +
-                                               Count(Verdict::Failed));
+                                               Count(Verdict::Failed) + upToDate_);
         if (ended < inputs) line += ", " + std::to_string(inputs - ended) + " not started";
+        if (copied_ > 0) line += ", " + OtherFilesCount(copied_) + " copied";
+        if (notCopied_ > 0) line += ", " + OtherFilesCount(notCopied_) + " not copied";
+        if (othersUpToDate_ > 0) line += ", " + OtherFilesCount(othersUpToDate_) + " up to date";
+        if (skipped_ > 0) line += ", " + OtherFilesCount(skipped_) + " skipped";
         return line;
     }
 
 private:
     int Count(Verdict verdict) const { return counts_[static_cast<int>(verdict)]; }
 
+    static std::string OtherFilesCount(size_t n) {
+        return std::to_string(n) + (n == 1 ? " other file" : " other files");
+    }
+
     int counts_[3] = {};  // by Verdict
+    size_t skipped_ = 0, copied_ = 0, notCopied_ = 0, othersUpToDate_ = 0;
+    int upToDate_ = 0;
     int stopSignal_ = 0;
 };
 
@@ -89,6 +115,8 @@ public:
           jobs_(options.inputs.size()),
           claims_(InputsOf(options)),
           descriptors_(options.inputs.size()) {
+        if (options.update && options.outputDir && options.mode == CliOptions::Mode::Convert)
+            update_.emplace(*options.outputDir);
         // A job that waits for an earlier input's claim holds no file meanwhile.
         claims_.OnWait([this](bool waiting) {
             if (waiting)
@@ -107,13 +135,16 @@ private:
         bool done = false;  // under mutex_
     };
 
-    bool Several() const { return options_.inputs.size() > 1; }
+    // A folder INPUT stands for any number of inputs: its run has the summary always.
+    bool Several() const { return options_.inputs.size() > 1 || options_.walked; }
     size_t StartThreads();
     void Work();
     InputResult RunJob(size_t index);
     // Waits until a job ends or a signal comes; wakes blocked jobs once a stop is due.
     void Wait();
     void TakeFinished();
+    // --copy-other, after the conversions: each other file into its folder under -d.
+    void CopyOtherFiles();
 
     const CliOptions& options_;
     const bool atOnce_;
@@ -125,6 +156,7 @@ private:
     std::vector<Job> jobs_;
     OutputClaims claims_;           // no two inputs write one output
     DescriptorShare descriptors_;   // an input that found none free runs again
+    std::optional<UpdateState> update_;  // with --update
     size_t next_ = 0;               // the next input to start, under mutex_
     size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
     Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
@@ -148,6 +180,7 @@ int Batch::Run() {
         tally_.StoppedBy(signal);
     else if (started == 0)
         for (; taken_ < jobs_.size(); ++taken_) tally_.Add({Verdict::Failed});
+    CopyOtherFiles();
     if (Several() && !options_.quiet)
         console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
     return tally_.ExitStatus();
@@ -211,7 +244,8 @@ InputResult Batch::RunJob(size_t index) {
         // The start-up warning is for a person at a terminal, once a run: a script's or a
         // cron job's stderr does not get it (--help, --version and the manual carry it).
         const bool warn = index == 0 && ::isatty(2) == 1;
-        InputSession session(options_, input, console, warn, {&claims_, index});
+        InputSession session(options_, input, console, warn, {&claims_, index},
+                             update_ ? &*update_ : nullptr);
         return session.Run();
     } catch (const std::exception& error) {
         // Out of memory, say: this input fails, the others go on.
@@ -257,6 +291,36 @@ void Batch::TakeFinished() {
         }
         tally_.Add(job.result);
     }
+}
+
+void Batch::CopyOtherFiles() {
+    const size_t others = options_.otherFiles.size();
+    if (!options_.copyOther || options_.mode != CliOptions::Mode::Convert || !options_.outputDir ||
+        cli_signals::Received() != 0) {
+        tally_.OtherFiles(others, 0, 0);
+        return;
+    }
+    size_t copied = 0, upToDate = 0;
+    for (size_t i = 0; i < others; ++i) {
+        const std::string& from = options_.otherFiles[i];
+        const std::string folder = FolderUnder(*options_.outputDir, options_.otherSubfolders[i]);
+        const std::string to = folder + "/" + from.substr(from.rfind('/') + 1);
+        // --update skips a copy that is there as its original is, and replaces another.
+        if (options_.update && CopyUpToDate(from, to)) {
+            ++upToDate;
+            continue;
+        }
+        std::string problem;
+        if (const std::optional<FolderProblem> unmade = MakeOutputFolder(folder))
+            problem = from + ": " + unmade->message;
+        else
+            problem = CopyDurably(from, to, options_.yes || options_.update);
+        if (problem.empty())
+            ++copied;
+        else
+            console_.Say(problem);
+    }
+    tally_.OtherFiles(0, copied, others - copied - upToDate, upToDate);
 }
 
 }  // namespace

@@ -26,6 +26,16 @@ struct CliOptions {
     bool keepTags = false;  // --keep-tags
     bool sync = false;      // --sync: every output on the device before it counts
     int jobs = 1;           // -j
+    bool copyOther = false;  // --copy-other: a folder INPUT's other files go into -d too
+    bool update = false;     // --update: outputs up to date are skipped (UpdateState.h)
+
+    // What the walk of folder INPUTs made of them (FolderWalk.h): a folder INPUT is
+    // replaced by its audio files, and each input gets the folder below -d that its output
+    // goes to ("" for an input named, or one at the top of its folder INPUT).
+    bool walked = false;
+    std::vector<std::string> subfolders;  // by input, when walked
+    // The files under the folders that are no audio, and their folders below -d.
+    std::vector<std::string> otherFiles, otherSubfolders;
 
     // "-", "/dev/stdout" and "/dev/fd/1" after -o all mean standard output: a stream that
     // gets its header once, whatever it leads to.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "CliOptions.h"
+#include "FolderWalk.h"
 #include "OptionTable.h"
 
 namespace {
@@ -109,6 +110,8 @@ std::string Conflict(const CliOptions& o) {
     // -n answers for the conversion the other options choose.
     if (o.mode == CliOptions::Mode::Inspect) return InspectRefusal(o);
     if (o.output && o.outputDir) return "-o and -d exclude each other";
+    if (o.update && !o.outputDir)
+        return "--update needs -d DIR, whose state file says which outputs are up to date";
     if (o.output && o.inputs.size() > 1)
         return "-o names the output of one input; for several, -d DIR puts them in a folder";
     if (stdinCount > 0 && !o.output)
@@ -145,6 +148,7 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
     }
     options.inputs.assign(args.begin() + optind, args.begin() + argc);
     error = Conflict(options);
+    if (error.empty()) error = WalkFolderInputs(options);
     if (!error.empty()) return std::nullopt;
     return options;
 }

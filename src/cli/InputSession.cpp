@@ -8,6 +8,8 @@
 #include <csignal>
 #include <exception>
 
+#include "FolderWalk.h"
+#include "OutputFolder.h"
 #include "Reasons.h"
 #include "Signals.h"
 #include "run/OutputName.h"
@@ -40,20 +42,34 @@ bool ConversionRan(const Result& step) {
     return step.outcome == Outcome::Converted || step.outcome == Outcome::Interrupted;
 }
 
+// The name the default output is made from: a WAV input's as it is; another audio file's
+// with its extension made ".wav", so that the cut of four bytes takes the whole extension
+// ("01 Intro.flac" -> "01 Intro_32bit.wav").
+std::string NameForOutput(const std::string& input) {
+    const size_t slash = input.rfind('/');
+    const size_t dot = input.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return input;
+    const std::string fileName = input.substr(slash == std::string::npos ? 0 : slash + 1);
+    // A four-byte extension (".wav" among them) is cut whole already.
+    if (!HasAudioExtension(fileName) || input.size() - dot == 4) return input;
+    return input.substr(0, dot) + ".wav";
+}
+
 }  // namespace
 
 InputSession::InputSession(const CliOptions& options, std::string input, Console& console,
-                           bool startupWarning, OutputClaimant claimant)
+                           bool startupWarning, OutputClaimant claimant, UpdateState* update)
     : options_(options),
       input_(std::move(input)),
       claimant_(claimant),
+      update_(update),
       console_(console),
       report_(console, InputIsStream() ? "standard input" : input_, options.OutputToStdout(),
               startupWarning) {
     // The form is created on, and keeps, this session's window system; sessions on other
     // threads have theirs.
     vcl::Application->SetWindowSystem(&windows_);
-    windows_.AnswerQuestionsWith(options.yes ? vcl::IDYES : vcl::IDNO);
+    windows_.AnswerQuestionsWith(ReplaceAnswer());
     windows_.OnBox = [this](const vcl::ScriptedWindowSystem::Box& box) { report_.Box(box); };
     windows_.OnLogLine = [this](const std::string& line) { console_.Log(line); };
     windows_.OnProgress = [this](int percent) { report_.Progress(*form_, percent); };
@@ -106,9 +122,35 @@ InputResult InputSession::Run() {
     if (!preflight) return {Verdict::Refused};  // the error box said why
     if (options_.mode == CliOptions::Mode::Inspect) return Inspected(input, *preflight);
     if (!preflight->Ok()) return RefusedBeforeOutput(*preflight);
+    if (const std::optional<InputResult> failed = MakeSubfolder()) return *failed;
     if (const std::optional<InputResult> refused = ClaimOutput()) return *refused;
+    const std::string key = update_ ? ConversionKey(options_) : std::string();
+    if (update_ && update_->UpToDate(OutputInState(), input_, key))
+        return {Verdict::Converted, 0, false, true};
     if (const Result output = ChooseOutput(*preflight); !output.Ok()) return Refuse(output);
-    return Convert();
+    InputResult result = Convert();
+    // Only a complete output gets its line in the state: one that failed or was stopped is
+    // converted again by the next --update.
+    if (update_ && result.verdict == Verdict::Converted && result.stopSignal == 0) {
+        if (const std::string problem = update_->Converted(OutputInState(), input_, key);
+            !problem.empty()) {
+            console_.Say(problem);
+            result.verdict = Verdict::Failed;
+        }
+    }
+    return result;
+}
+
+int InputSession::ReplaceAnswer() const {
+    return options_.yes || options_.update ? vcl::IDYES : vcl::IDNO;
+}
+
+std::string InputSession::OutputInState() const {
+    const std::string wanted = WantedOutput();
+    const std::string fileName = wanted.substr(wanted.rfind('/') + 1);
+    const std::string& sub =
+        options_.walked ? options_.subfolders[claimant_.index] : std::string();
+    return sub.empty() ? fileName : sub + "/" + fileName;
 }
 
 std::optional<InputResult> InputSession::RefuseTerminals() {
@@ -136,7 +178,7 @@ Result InputSession::SelectInput() {
 std::optional<Result> InputSession::Preflight() {
     // The window has one default name for both conversions; this one says which it holds.
     defaultOutput_ = DefaultOutputName(
-        form_->OpenDialog1->FileName(),
+        NameForOutput(form_->OpenDialog1->FileName()),
         options_.fourChannel ? OutputHolds::FourChannels : OutputHolds::SameChannels);
     SetConversionControls();
     try {
@@ -161,6 +203,22 @@ InputResult InputSession::RefusedBeforeOutput(const Result& preflight) {
     if (OutOfDescriptors(preflight)) return Refuse(preflight);
     const Result shown = ShowConversionRefusal(preflight);
     return ConversionRan(shown) ? Ended(shown) : Refuse(shown);
+}
+
+std::optional<InputResult> InputSession::MakeSubfolder() {
+    const std::string folder = OutputFolderOfInput();
+    if (folder.empty() || folder == *options_.outputDir) return std::nullopt;
+    const std::optional<FolderProblem> problem = MakeOutputFolder(folder);
+    if (!problem) return std::nullopt;
+    console_.Say(input_ + ": " + problem->message);
+    return InputResult{Verdict::Failed};
+}
+
+std::string InputSession::OutputFolderOfInput() const {
+    if (!options_.outputDir) return "";
+    const std::string& sub =
+        options_.walked ? options_.subfolders[claimant_.index] : std::string();
+    return FolderUnder(*options_.outputDir, sub);
 }
 
 std::optional<InputResult> InputSession::ClaimOutput() {
@@ -208,7 +266,7 @@ void InputSession::SetConversionControls() {
 }
 
 std::string InputSession::WantedOutput() const {
-    if (options_.outputDir) return OutputNameInFolder(*options_.outputDir, defaultOutput_);
+    if (options_.outputDir) return OutputNameInFolder(OutputFolderOfInput(), defaultOutput_);
     return options_.output.value_or(defaultOutput_);
 }
 
@@ -253,7 +311,7 @@ Result InputSession::ShowConversionRefusal(const Result& preflight) {
     // come again, the conversion writes the output the options name, and asks about a file
     // there as they answer: never the name that (2) fell back to after its No.
     if (!options_.OutputToStdout()) form_->SaveDialog1->SetFileName(WantedOutput());
-    windows_.AnswerQuestionsWith(options_.yes ? vcl::IDYES : vcl::IDNO);
+    windows_.AnswerQuestionsWith(ReplaceAnswer());
     if (!PressConversion()) return preflight;
     // The conversion names the reason as it found it (a file without a fmt chunk, say).
     const Result refused = form_->lastStep;
@@ -311,8 +369,14 @@ InputResult InputSession::Interrupted() {
 
 InputResult InputSession::Refuse(const Result& step) {
     // A file can be looked at again for what it is; what a stream held is gone.
-    report_.Refusal(
-        step, InputIsStream() ? std::string() : NextStep(step, options_, input_, form_->Format()));
+    if (InputIsStream()) {
+        report_.Refusal(step, std::string());
+    } else {
+        // The hint's output is this input's: under -d, in the folder that mirrors its place.
+        CliOptions hinted = options_;
+        if (options_.outputDir) hinted.outputDir = OutputFolderOfInput();
+        report_.Refusal(step, NextStep(step, hinted, input_, form_->Format()));
+    }
     // What a stream held is gone: it cannot be run again.
     return {RowOf(step.outcome).verdict, 0, !InputIsStream() && OutOfDescriptors(step)};
 }

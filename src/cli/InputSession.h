@@ -12,6 +12,7 @@
 #include "Console.h"
 #include "OutputClaims.h"
 #include "SessionReport.h"
+#include "UpdateState.h"
 #include "form/Main1.h"
 #include "vcl/scripted/ScriptedWindowSystem.h"
 
@@ -21,6 +22,7 @@ struct InputResult {
     // It failed for want of a file descriptor (EMFILE) before its output was touched, and
     // its input is a file: running it again later reads and writes what this run did not.
     bool outOfDescriptors = false;
+    bool upToDate = false;  // --update: its output was up to date, and stays
 };
 
 class InputSession {
@@ -29,7 +31,8 @@ public:
     // terminal, is enough).
     // `claimant`: where the run's inputs claim their outputs, and this input's index there.
     InputSession(const CliOptions& options, std::string input, Console& console,
-                 bool startupWarning, OutputClaimant claimant = {});
+                 bool startupWarning, OutputClaimant claimant = {},
+                 UpdateState* update = nullptr);
     ~InputSession();
     InputSession(const InputSession&) = delete;
     InputSession& operator=(const InputSession&) = delete;
@@ -57,6 +60,8 @@ private:
     // Refuses an output that is another input of the run, or that an earlier input claimed;
     // otherwise claims it for this input.
     std::optional<InputResult> ClaimOutput();
+    // Makes the folder under -d that the walk of a folder INPUT puts this output in.
+    std::optional<InputResult> MakeSubfolder();
     // (2) with the output the options name, or its stand-in for standard output; where
     // (1) offered no (2), what stands in for it, or the pre-flight's refusal for -4.
     Result ChooseOutput(const Result& preflight);
@@ -82,10 +87,19 @@ private:
     void SetCommandLineAdditions();
     bool InputIsStream() const { return input_ == kStdStream; }
     std::string WantedOutput() const;  // the output name the options ask for
+    // The folder of -d, or the one under it that mirrors the input's place in a folder
+    // INPUT; "" without -d.
+    std::string OutputFolderOfInput() const;
+    // The output's name below the folder of -d, as the state of --update knows it.
+    std::string OutputInState() const;
+    // The answer to the question about an existing output: Yes with -y, and with --update,
+    // which replaces an output that is not up to date.
+    int ReplaceAnswer() const;
 
     const CliOptions& options_;
     const std::string input_;
     OutputClaimant claimant_;
+    UpdateState* update_;  // with --update: what the folder of -d holds already
     Console& console_;
     SessionReport report_;
     vcl::ScriptedWindowSystem windows_;  // outlives the form, which reports to it

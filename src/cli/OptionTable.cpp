@@ -195,6 +195,19 @@ constexpr OptionRow kOptions[] = {
      .written = TextWritten<&CliOptions::outputDir>,
      .help = "put each output under its default file name in DIR,\n"
              "made first (with its parents) when it is missing"},
+    {.name = "copy-other",
+     .apply = SetFlag<&CliOptions::copyOther>,
+     .written = FlagWritten<&CliOptions::copyOther>,
+     .help = "copy the files of a folder INPUT that are no audio (cover\n"
+             "art, cue sheets) to their places under DIR too; an\n"
+             "existing file is replaced with -y only"},
+    {.name = "update",
+     .apply = SetFlag<&CliOptions::update>,
+     .written = FlagWritten<&CliOptions::update>,
+     .help = "skip each input whose output in DIR is up to date (made\n"
+             "from the input as it is, with the same conversion\n"
+             "options); convert the others again, replacing their\n"
+             "outputs as -y does"},
     {.name = "seconds",
      .letter = 't',
      .value = "TEXT",

@@ -39,3 +39,8 @@ std::optional<FolderProblem> MakeOutputFolder(const std::string& dir) {
     }
     return dir.back() == '/' ? std::nullopt : MakeOne(dir, dir);
 }
+
+std::string FolderUnder(const std::string& dir, const std::string& sub) {
+    if (sub.empty()) return dir;
+    return dir.back() == '/' ? dir + sub : dir + "/" + sub;
+}

@@ -13,3 +13,6 @@ struct FolderProblem {
 // a folder that is there already is left as it is. The problem when `dir`, or a name on
 // the way to it, is not a folder (a usage error) or a folder cannot be made.
 std::optional<FolderProblem> MakeOutputFolder(const std::string& dir);
+
+// The folder `sub` below the folder of -d `dir` ("" for `dir` itself).
+std::string FolderUnder(const std::string& dir, const std::string& sub);

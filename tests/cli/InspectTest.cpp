@@ -217,7 +217,7 @@ TEST_F(Inspect, QuietPrintsNothing) {
 
 // --- Inputs that are not readable files -----------------------------------------------------
 
-enum class BadKind { Missing, Directory, Unreadable, Empty };
+enum class BadKind { Missing, Unreadable, Empty };
 
 struct BadInputCase {
     const char* name;
@@ -236,10 +236,6 @@ TEST_P(BadInput, ExitsOneWithAReasonAndWritesNothing) {
     RunOptions options;
     switch (c.kind) {
     case BadKind::Missing:
-        break;
-    case BadKind::Directory:
-        input = dir.File("folder.wav");
-        ASSERT_EQ(::mkdir(input.c_str(), 0777), 0);
         break;
     case BadKind::Unreadable:
         WriteFile(input, kit::NoiseWav(kStereo16, 4410));
@@ -277,8 +273,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(BadInputCase{"MissingInspect", BadKind::Missing, kInspect},
                       BadInputCase{"MissingConvert", BadKind::Missing, kConvert},
-                      BadInputCase{"DirectoryInspect", BadKind::Directory, kInspect},
-                      BadInputCase{"DirectoryFourChannel", BadKind::Directory, kFour},
                       BadInputCase{"UnreadableInspect", BadKind::Unreadable, kInspect},
                       BadInputCase{"UnreadableConvert", BadKind::Unreadable, kConvert},
                       BadInputCase{"EmptyInspect", BadKind::Empty, kInspect},

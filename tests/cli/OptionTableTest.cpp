@@ -22,7 +22,8 @@ static void PrintTo(const CliOptions& o, std::ostream* os) {
         << text(o.seconds) << ", yes " << o.yes << ", quiet " << o.quiet << ", fourChannel "
         << o.fourChannel << ", ch34Item " << o.ch34Item << ", zeroCh12 " << o.zeroCh12
         << ", longOutputs " << static_cast<int>(o.longOutputs) << ", keepTags " << o.keepTags
-        << ", sync " << o.sync << ", jobs " << o.jobs << "}";
+        << ", sync " << o.sync << ", jobs " << o.jobs << ", copyOther " << o.copyOther
+        << ", update " << o.update << "}";
 }
 
 namespace cli_test {
@@ -113,6 +114,7 @@ std::vector<LineCase> LineCases() {
         {{"-qj3", "-do", kRefused, "b.wav"}, "o/take_32bit.wav"},
         {{"--output=x.wav", "--yes", "--sync", "--seconds=1", kRefused}, "x.wav"},
         {{"--output-dir=o", "--jobs=2", "--quiet", "--long=rf64", kRefused}, "o/take_32bit.wav"},
+        {{"--copy-other", "--update", "-d", "o", kRefused}, "o/take_32bit.wav"},
         {{"-y", "--", "-n.flac"}, "take_32bit.wav"},
         // They answer without a conversion: there is no hint.
         {{"--help"}, nullptr},
@@ -147,13 +149,16 @@ TEST(OptionTable, EveryOptionIsInACommandLineOfTheTable) {
 
 // What the hint's command leaves out or writes in its own way: its one input is the
 // stream, its output the one the file would have had (-d's folder in its name), and
-// neither -j (one stream) nor -q (the user is to see the run).
+// neither -j (one stream), -q (the user is to see the run), --copy-other nor --update (no
+// folder).
 CliOptions AsTheHintAsksFor(CliOptions options, const char* output) {
     options.inputs = {kStdStream};
     options.output = output ? std::optional<std::string>(output) : std::nullopt;
     options.outputDir.reset();
     options.jobs = CliOptions{}.jobs;
     options.quiet = false;
+    options.copyOther = false;
+    options.update = false;
     return options;
 }
 

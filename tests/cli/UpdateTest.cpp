@@ -1,0 +1,240 @@
+// --update over a library: a second run of the same command converts nothing and exits 0;
+// an input changed since, a new album and other conversion options are converted again;
+// an input that fails leaves nothing that a later --update takes as done.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <map>
+
+#include "CliHarness.h"
+#include "SparseFile.h"
+#include "Waits.h"
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const kit::Format kTrack{.channels = 2, .rate = 44100, .bits = 16};
+
+long long MtimeNs(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
+// Sets the modification time of `path` a minute later than it is: a `touch` that no clock
+// resolution can hide.
+void TouchLater(const std::string& path) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += 60;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class Update : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* artist : {"Ärtist Öne", "Artist Two"})
+            for (const char* album : {"Album 1", "Älbum 2"}) AddAlbum(artist, album);
+        WriteFile(music + "/Ärtist Öne/Album 1/cover.jpg", Bytes(100, 0xff));
+    }
+
+    void AddAlbum(const std::string& artist, const std::string& album) {
+        fs::create_directories(music + "/" + artist + "/" + album);
+        for (const char* track : {"01 Intro.wav", "02 Song é.wav"}) {
+            const std::string relative = artist + "/" + album + "/" + track;
+            WriteFile(music + "/" + relative, kit::NoiseWav(kTrack, 300, ++seed));
+            tracks.push_back(relative);
+        }
+    }
+
+    std::string Output(const std::string& track, const char* suffix = "_32bit.wav") const {
+        return out + "/" + track.substr(0, track.size() - 4) + suffix;
+    }
+
+    RunResult RunUpdate(std::vector<std::string> options = {}) {
+        options.insert(options.end(), {"--update", "-j", "2", "-d", "out", "Music"});
+        return RunCli(options, {.workingDir = dir.Path()});
+    }
+
+    // The modification time of each track's output.
+    std::map<std::string, long long> OutputTimes(const char* suffix = "_32bit.wav") const {
+        std::map<std::string, long long> times;
+        for (const std::string& track : tracks) times[track] = MtimeNs(Output(track, suffix));
+        return times;
+    }
+
+    static std::string Summary(size_t converted, size_t refused, size_t upToDate) {
+        std::string line = "s32conv-cli: " + std::to_string(converted) + " converted, " +
+                           std::to_string(refused) + " refused, 0 failed";
+        if (upToDate > 0) line += ", " + std::to_string(upToDate) + " up to date";
+        return line + ", 1 other file skipped";
+    }
+
+    TempDir dir;
+    const std::string music = dir.File("Music");
+    const std::string out = dir.File("out");
+    std::vector<std::string> tracks;  // relative to music
+    uint32_t seed = 0;
+};
+
+TEST_F(Update, SecondRunConvertsNothingAndExitsZero) {
+    RunResult r = RunUpdate();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(8, 0, 0))) << r.err;
+    const auto before = OutputTimes();
+    for (const auto& [track, time] : before) EXPECT_GT(time, 0) << track;
+    const Bytes first = ReadFile(Output(tracks[0]));
+
+    r = RunUpdate();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(0, 0, 8))) << r.err;
+    EXPECT_EQ(OutputTimes(), before);
+    // The output's bytes are a conversion's as without --update: nothing is marked in them.
+    EXPECT_EQ(DataChunk(first), kit::WidenedTo32(DataChunk(ReadFile(music + "/" + tracks[0])), 2));
+    // Without --update the same command still refuses the outputs that are there.
+    r = RunCli({"-j", "2", "-d", "out", "Music"}, {.workingDir = dir.Path()});
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(Update, ConvertsExactlyATouchedInputAndANewAlbum) {
+    ASSERT_EQ(RunUpdate().exitCode, 0);
+    const auto before = OutputTimes();
+    TouchLater(music + "/" + tracks[5]);
+    AddAlbum("Artist Two", "New Album");
+
+    const RunResult r = RunUpdate();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(3, 0, 7))) << r.err;
+    const auto after = OutputTimes();
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const bool again = i == 5 || i >= 8;
+        SCOPED_TRACE(tracks[i]);
+        EXPECT_GT(after.at(tracks[i]), 0);
+        if (!again) {
+            EXPECT_EQ(after.at(tracks[i]), before.at(tracks[i]));
+        } else if (i == 5) {
+            EXPECT_NE(after.at(tracks[i]), before.at(tracks[i]));
+        }
+    }
+    EXPECT_TRUE(HasLine(RunUpdate().err, Summary(0, 0, 10)));
+}
+
+TEST_F(Update, OtherConversionOptionsConvertAgain) {
+    ASSERT_EQ(RunUpdate().exitCode, 0);
+    // Options that change what is written: each output is made again, in its place.
+    RunResult r = RunUpdate({"--keep-tags"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(8, 0, 0))) << r.err;
+    EXPECT_TRUE(HasLine(RunUpdate({"--keep-tags"}).err, Summary(0, 0, 8)));
+    // And back: the outputs were made with --keep-tags, not without.
+    EXPECT_TRUE(HasLine(RunUpdate().err, Summary(8, 0, 0)));
+    // -4 writes outputs of its own, made once.
+    r = RunUpdate({"-4"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(8, 0, 0))) << r.err;
+    for (const auto& [track, time] : OutputTimes("_32bit_4ch.wav")) EXPECT_GT(time, 0) << track;
+    EXPECT_TRUE(HasLine(RunUpdate({"-4"}).err, Summary(0, 0, 8)));
+    EXPECT_TRUE(HasLine(RunUpdate().err, Summary(0, 0, 8)));
+}
+
+TEST_F(Update, AFailedInputIsNeverTakenAsDone) {
+    ASSERT_EQ(RunUpdate().exitCode, 0);
+    // An input that became a truncated file: it is refused, its old output stays as it
+    // was, and the next --update tries it again instead of taking the old output as done.
+    const std::string broken = music + "/" + tracks[2];
+    const Bytes old = ReadFile(Output(tracks[2]));
+    const Bytes whole = ReadFile(broken);
+    WriteFile(broken, Bytes(whole.begin(), whole.begin() + 30));
+    TouchLater(broken);
+    for (int run = 0; run < 2; ++run) {
+        const RunResult r = RunUpdate();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(HasLine(r.err, Summary(0, 1, 7))) << r.err;
+        EXPECT_EQ(ReadFile(Output(tracks[2])), old);
+    }
+    // A new input whose output cannot be written (past the file-size limit): it has no
+    // output, and the run after the limit converts it.
+    AddAlbum("Artist Two", "New Album");
+    RunResult r = RunCli({"--update", "-d", "out", "Music"},
+                         {.fileSizeLimit = 1000, .ignoreSigxfsz = true, .workingDir = dir.Path()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_FALSE(Exists(Output(tracks[8])));
+    WriteFile(broken, kit::NoiseWav(kTrack, 300, 77));
+    r = RunUpdate();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(3, 0, 7))) << r.err;
+}
+
+TEST_F(Update, CopiesOfOtherFilesAreUpToDateToo) {
+    const std::string cover = "Ärtist Öne/Album 1/cover.jpg";
+    RunResult r = RunUpdate({"--copy-other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 1 other file copied\n"), std::string::npos) << r.err;
+    // The second run copies nothing either, and does not refuse the copy that is there.
+    r = RunUpdate({"--copy-other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 8 up to date, 1 other file up to date\n"), std::string::npos)
+        << r.err;
+    // A cover changed since replaces its copy.
+    WriteFile(music + "/" + cover, Bytes(50, 0x11));
+    r = RunUpdate({"--copy-other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(" 0 failed, 8 up to date, 1 other file copied\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(out + "/" + cover), Bytes(50, 0x11));
+}
+
+TEST_F(Update, AConversionStoppedHalfWayIsConvertedAgain) {
+    ASSERT_EQ(RunUpdate().exitCode, 0);
+    // About 100 MB of input, most of it a hole: long enough to be stopped half way.
+    constexpr uint32_t kData = 500 * 32768 * 6;
+    const Bytes header = kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 24}, kData);
+    fs::create_directories(music + "/Artist Two/Live");
+    const std::string input = music + "/Artist Two/Live/01 Long.wav";
+    ASSERT_TRUE(WriteSparseFile(input, static_cast<int64_t>(header.size() + kData), {{0, header}}));
+    const std::string output = out + "/Artist Two/Live/01 Long_32bit.wav";
+    // The stop comes once the output has its first block; should the run have ended by
+    // itself before it came (a fast machine), the output is removed and it runs again.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        fs::remove(output);
+        const pid_t pid = SpawnCli({"--update", "-d", out, music});
+        ASSERT_GT(pid, 0);
+        kit::WaitUntil([&] {
+            std::error_code error;
+            const auto size = fs::file_size(output, error);
+            return !error && size > 46 + 32768 * 8;
+        });
+        ::kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        stopped = WIFEXITED(status) && WEXITSTATUS(status) == 130;
+    }
+    ASSERT_TRUE(stopped) << "the conversion always ended before the stop";
+    ASSERT_TRUE(Exists(output));  // the blocks so far, as without --update
+    // What the stop left is no output the next run takes as done.
+    const RunResult r = RunUpdate();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(1, 0, 8))) << r.err;
+    EXPECT_EQ(fs::file_size(output), 46 + 500ull * 32768 * 8);
+}
+
+TEST_F(Update, NeedsAnOutputFolder) {
+    const RunResult r = RunCli({"--update", "Music/Ärtist Öne/Album 1/01 Intro.wav"},
+                               {.workingDir = dir.Path()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: --update needs -d DIR, whose state file says which "
+                               "outputs are up to date"))
+        << r.err;
+}
+
+}  // namespace
+}  // namespace cli_test
