@@ -1,6 +1,7 @@
 #include "conv/FourChannelTransform.h"
 
 #include "conv/Dispatch.h"
+#include "conv/InputWidths.h"
 #include "conv/Kernels.h"
 #include "conv/SampleCodec.h"
 
@@ -16,6 +17,8 @@ void WriteWidened(uint8_t* buffer, size_t dst, size_t src, int sampleBytes) {
         buffer[dst + 2] = buffer[src + 1];
         buffer[dst + 1] = buffer[src + 0];
         buffer[dst + 0] = 0;
+    } else if (sampleBytes == 4) {
+        for (int j = 3; j >= 0; --j) buffer[dst + j] = buffer[src + j];
     } else {
         buffer[dst + 3] = buffer[src + 1];
         buffer[dst + 2] = buffer[src + 0];
@@ -24,12 +27,19 @@ void WriteWidened(uint8_t* buffer, size_t dst, size_t src, int sampleBytes) {
     }
 }
 
+// The 32-bit sample at `src` on the 16-bit scale with its low bit cleared, exactly.
+double Sample32ToEvenReal(const uint8_t* src) {
+    const uint32_t word = (uint32_t{src[0]} & 0xFEu) | (uint32_t{src[1]} << 8) |
+                          (uint32_t{src[2]} << 16) | (uint32_t{src[3]} << 24);
+    return static_cast<double>(static_cast<int32_t>(word)) * (1.0 / 65536.0);
+}
+
 void WriteBytes(uint8_t* buffer, size_t dst, const uint8_t* value) {
     for (int j = 3; j >= 0; --j) buffer[dst + j] = value[j];
 }
 
 bool Takes(int inSampleBytes, const FourChannelOptions& options) {
-    return (inSampleBytes == 2 || inSampleBytes == 3) && options.ch34Row < std::size(kCh34Modes);
+    return TakesInputSampleBytes(inSampleBytes) && options.ch34Row < std::size(kCh34Modes);
 }
 
 }  // namespace
@@ -50,6 +60,9 @@ bool ExpandTo4chReference(uint8_t* buffer, size_t frames, int inSampleBytes,
         if (inSampleBytes == 3) {
             a = Sample24ToReal(buffer + left);
             b = Sample24ToReal(buffer + right);
+        } else if (inSampleBytes == 4) {
+            a = Sample32ToEvenReal(buffer + left);
+            b = Sample32ToEvenReal(buffer + right);
         } else {
             a = static_cast<int16_t>(buffer[left] | (buffer[left + 1] << 8));
             b = static_cast<int16_t>(buffer[right] | (buffer[right + 1] << 8));
@@ -93,8 +106,12 @@ bool ExpandTo4chUsing(const KernelSet& set, uint8_t* buffer, size_t frames, int 
     if (!Takes(inSampleBytes, options)) return false;
     const int zero = options.zeroCh12 ? 1 : 0;
     for (const KernelSet* s = &set; s != nullptr; s = s->narrower) {
-        const FourChKernels& kernels = inSampleBytes == 3 ? s->fourCh24 : s->fourCh16;
-        frames = kernels.byRow[zero][options.ch34Row](buffer, frames);
+        const FourChKernels& kernels = inSampleBytes == 4   ? s->fourCh32
+                                       : inSampleBytes == 3 ? s->fourCh24
+                                                            : s->fourCh16;
+        // A set without kernels of this width leaves every frame to the narrower ones.
+        if (const Kernel kernel = kernels.byRow[zero][options.ch34Row])
+            frames = kernel(buffer, frames);
     }
     return true;
 }

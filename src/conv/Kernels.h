@@ -44,7 +44,8 @@ using Kernel = size_t (*)(uint8_t* buffer, size_t count);
 inline constexpr size_t kModeRows = std::size(kCh34Modes);
 
 // The four-channel kernels of one set and one sample width: one per row of kCh34Modes,
-// with channels 1 and 2 kept (byRow[0]) or silent (byRow[1]).
+// with channels 1 and 2 kept (byRow[0]) or silent (byRow[1]). A set may leave a width's
+// table empty (all nullptr): its narrower sets then take every frame of that width.
 struct FourChKernels {
     Kernel byRow[2][kModeRows];
 };
@@ -56,6 +57,9 @@ struct KernelSet {
     Kernel s32From16;
     FourChKernels fourCh24;  // four-channel expansion, count in stereo frames
     FourChKernels fourCh16;
+    // 32-bit input: only the portable set has these so far. Its same-channel conversion is
+    // the identity and needs no kernel.
+    FourChKernels fourCh32;
 };
 
 // Whether a channel-3/4 source is an input channel rather than the mono mix or its negation.

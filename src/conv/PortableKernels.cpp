@@ -97,10 +97,12 @@ size_t S32From16(uint8_t* buffer, size_t samples) {
 }
 
 // Every kernel works on the widened samples WL and WR (the input in the upper bytes of a
-// 32-bit lane: 256 L for 24-bit input, 65536 L for 16-bit input). On that scale the mean of
-// the two is (WL >> 1) + (WR >> 1), exact and within range, which is what the reference
-// computes through doubles; its negation only overflows for two negative full-scale
-// samples, where it saturates to 2147483647.
+// 32-bit lane: 256 L for 24-bit input, 65536 L for 16-bit input, L itself for 32-bit input).
+// On that scale the mono sample is (WL >> 1) + (WR >> 1), always within range: for 16- and
+// 24-bit input that is the mean exactly, which is what the reference computes through
+// doubles; 32-bit input takes the same rule, so that a narrower input widened to 32 bits
+// first mixes to the same sample (each sample's low bit takes no part). Its negation only
+// overflows for two negative full-scale samples, where it saturates to 2147483647.
 template <Ch34Source S>
 inline uint32_t SourceValue(uint32_t wl, uint32_t wr, uint32_t mono, uint32_t negated) {
     if constexpr (S == Ch34Source::Left) return wl;
@@ -125,6 +127,9 @@ struct FourCh {
                 const uint32_t high = Load16(in + 4);
                 wl = low << 8;
                 wr = ((low >> 24) << 8) | (high << 16);
+            } else if constexpr (SampleBytes == 4) {
+                wl = Load32(in);
+                wr = Load32(in + 4);
             } else {
                 const uint32_t v = Load32(in);
                 wl = v << 16;
@@ -152,6 +157,7 @@ constinit const KernelSet kPortableKernels = {
     .s32From16 = S32From16,
     .fourCh24 = FourChKernelsOf<FourCh<3>>(),
     .fourCh16 = FourChKernelsOf<FourCh<2>>(),
+    .fourCh32 = FourChKernelsOf<FourCh<4>>(),
 };
 
 }  // namespace conv

@@ -1,6 +1,7 @@
 #include "conv/S32Transform.h"
 
 #include "conv/Dispatch.h"
+#include "conv/InputWidths.h"
 #include "conv/Kernels.h"
 
 namespace conv {
@@ -20,14 +21,16 @@ bool ExpandToS32Reference(uint8_t* buffer, size_t samples, int inSampleBytes) {
             buffer[4 * w - 3] = 0;
             buffer[4 * w - 4] = 0;
         }
-    } else {
+    } else if (inSampleBytes != 4) {
         return false;
     }
     return true;
 }
 
 bool ExpandToS32Using(const KernelSet& set, uint8_t* buffer, size_t samples, int inSampleBytes) {
-    if (inSampleBytes != 2 && inSampleBytes != 3) return false;
+    if (!TakesInputSampleBytes(inSampleBytes)) return false;
+    // 32-bit samples are their own output: their bytes stay where they are.
+    if (inSampleBytes == 4) return true;
     for (const KernelSet* s = &set; s != nullptr; s = s->narrower)
         samples = (inSampleBytes == 3 ? s->s32From24 : s->s32From16)(buffer, samples);
     return true;

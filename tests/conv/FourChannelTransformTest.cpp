@@ -137,6 +137,41 @@ const FrameCase kFrameCases[] = {
      {0x00, 0x00, 0xFF, 0x7F},
      {0x00, 0x80, 0xFF, 0xFF},
      {0x00, 0x80, 0x00, 0x00}},
+    // 32-bit samples as they are; L = 0x12345678, R = -0x01234568: the mean of the even
+    // samples.
+    {4,
+     {0x78, 0x56, 0x34, 0x12, 0x98, 0xBA, 0xDC, 0xFE},
+     {0x78, 0x56, 0x34, 0x12},
+     {0x98, 0xBA, 0xDC, 0xFE},
+     {0x88, 0x88, 0x88, 0x08},
+     {0x78, 0x77, 0x77, 0xF7}},
+    // L = R = 1 and L = R = -1: the low bits take no part, as for the narrower widths.
+    {4,
+     {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00},
+     {0x01, 0x00, 0x00, 0x00},
+     {0x01, 0x00, 0x00, 0x00},
+     {0x00, 0x00, 0x00, 0x00},
+     {0x00, 0x00, 0x00, 0x00}},
+    {4,
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+     {0xFF, 0xFF, 0xFF, 0xFF},
+     {0xFF, 0xFF, 0xFF, 0xFF},
+     {0xFE, 0xFF, 0xFF, 0xFF},
+     {0x02, 0x00, 0x00, 0x00}},
+    // Both at negative full scale: the inverted sample saturates; both at positive full
+    // scale.
+    {4,
+     {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80},
+     {0x00, 0x00, 0x00, 0x80},
+     {0x00, 0x00, 0x00, 0x80},
+     {0x00, 0x00, 0x00, 0x80},
+     {0xFF, 0xFF, 0xFF, 0x7F}},
+    {4,
+     {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F},
+     {0xFF, 0xFF, 0xFF, 0x7F},
+     {0xFF, 0xFF, 0xFF, 0x7F},
+     {0xFE, 0xFF, 0xFF, 0x7F},
+     {0x02, 0x00, 0x00, 0x80}},
 };
 
 // The 16 output bytes of a frame case under the given options: channels 3 and 4 as the
@@ -206,7 +241,7 @@ TEST_P(ExpandTo4ch, DifferentFramesComeOutInOrder) {
     const Way& e = GetParam();
     CONV_SKIP_UNLESS_RUNS_HERE(e.set);
     {
-        for (int width : {2, 3}) {
+        for (int width : {2, 3, 4}) {
             std::vector<const FrameCase*> ofWidth;
             for (const FrameCase& c : kFrameCases) {
                 if (c.width == width) ofWidth.push_back(&c);
@@ -240,7 +275,7 @@ TEST_P(ExpandTo4ch, DifferentFramesComeOutInOrder) {
 TEST_P(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
     const Way& e = GetParam();
     CONV_SKIP_UNLESS_RUNS_HERE(e.set);
-    for (int width : {2, 3}) {
+    for (int width : {2, 3, 4}) {
         Bytes buffer(16, 0x5A);
         e.run(buffer.data(), 0, width, {true, 1});
         EXPECT_EQ(buffer, Bytes(16, 0x5A)) << "width " << width;
@@ -249,13 +284,13 @@ TEST_P(ExpandTo4ch, NoFramesLeaveTheBufferAlone) {
 
 INSTANTIATE_TEST_SUITE_P(AllWays, ExpandTo4ch, ::testing::ValuesIn(AllWays()), kit::ParamName);
 
-// What no kernel is built for is refused with the buffer untouched: a width other than 2 or 3
-// bytes, and a row index past the table (a mode travels as its row, unchecked on the way).
+// What no kernel is built for is refused with the buffer untouched: a width other than 2, 3 or
+// 4 bytes, and a row index past the table (a mode travels as its row, unchecked on the way).
 TEST(ExpandTo4chRefusal, OtherWidthsAndRowsPastTheTable) {
     const struct {
         int width;
         size_t row;
-    } cases[] = {{4, 0}, {1, 0}, {0, 0}, {3, std::size(conv::kCh34Modes)}, {2, SIZE_MAX}};
+    } cases[] = {{5, 0}, {1, 0}, {0, 0}, {3, std::size(conv::kCh34Modes)}, {2, SIZE_MAX}};
     for (const auto& c : cases) {
         for (const auto& expand : {conv::ExpandTo4ch, conv::ExpandTo4chReference}) {
             Bytes buffer(32, 0x5A);
@@ -311,20 +346,20 @@ void AddSplits(SamplePairs& pairs, int64_t sum, int64_t minSample, int64_t maxSa
 
 // The inputs on which a kernel set can differ from the reference. On the widened samples WL
 // and WR (the input in the upper bytes of a 32-bit lane) the mono sample is
-// (WL >> 1) + (WR >> 1), which is the reference's mean exactly (no input needs rounding),
-// and its negation saturates for one sum alone, so a kernel's fault shows in one of these
-// classes:
+// (WL >> 1) + (WR >> 1), which is the reference's mean exactly (of the even samples, for
+// 32-bit ones: no input needs rounding), and its negation saturates for one sum alone, so a
+// kernel's fault shows in one of these classes:
 // - the saturation and the sign changes, at the ends of the range and at zero: every sum
 //   within 4096 of them;
 // - a carry, shift or sign between the lane's bytes or 16-bit halves, which depends on the
-//   sum's bits: every sum of 16-bit samples, and for 24-bit ones a stride of 509 (odd)
-//   through the 2^25 sums, which gives each value of the sum's low 16 bits once while its
-//   upper bits go across the range;
+//   sum's bits: every sum of 16-bit samples, and for 24- and 32-bit ones a stride of 509 or
+//   65537 (odd) through the 2^25 or 2^33 sums, which gives each value of the sum's low 16
+//   bits once or twice while its upper bits go across the range;
 // - a carry that runs along a whole sample: every pair of samples from 0, -1, +-2^k and
 //   +-(2^k - 1), the extremes among them;
 // - and random pairs, for the splits of a sum other than the two tried above.
 std::vector<PairClass> PairClasses(int width) {
-    const int64_t maxSample = width == 3 ? 8388607 : 32767;
+    const int64_t maxSample = (int64_t{1} << (8 * width - 1)) - 1;
     const int64_t minSample = -maxSample - 1;
     const int64_t firstSum = 2 * minSample;
     const int64_t lastSum = 2 * maxSample;
@@ -338,7 +373,7 @@ std::vector<PairClass> PairClasses(int width) {
     }
     classes.push_back(std::move(edges));
 
-    const int64_t stride = width == 3 ? 509 : 1;
+    const int64_t stride = width == 4 ? 65537 : width == 3 ? 509 : 1;
     PairClass sums{stride == 1 ? "every sum" : "every " + std::to_string(stride) + "th sum", {}};
     for (int64_t s = firstSum; s <= lastSum; s += stride)
         AddSplits(sums.pairs, s, minSample, maxSample);
@@ -388,7 +423,8 @@ TEST_P(ExpandTo4chSums, SetEqualsReference) {
     CONV_SKIP_UNLESS_RUNS_HERE(set);
     static const std::vector<PairClass> kClasses16 = PairClasses(2);
     static const std::vector<PairClass> kClasses24 = PairClasses(3);
-    for (const PairClass& c : width == 3 ? kClasses24 : kClasses16) {
+    static const std::vector<PairClass> kClasses32 = PairClasses(4);
+    for (const PairClass& c : width == 4 ? kClasses32 : width == 3 ? kClasses24 : kClasses16) {
         ExpectSetEqualsReference(*set, FramesOf(c.pairs, width), c.pairs.size(), width,
                                  Options(zero, static_cast<int>(row)), c.name);
         if (HasFailure()) return;
@@ -406,6 +442,43 @@ std::string RowName(size_t row) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllModes, ExpandTo4chSums,
+    ::testing::Combine(::testing::ValuesIn(conv_test::AllKernelSets()), ::testing::Values(2, 3, 4),
+                       ::testing::Range(size_t{0}, std::size(conv::kCh34Modes)), ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(conv::NameOf(*std::get<0>(info.param))) + "_" +
+               std::to_string(8 * std::get<1>(info.param)) + "bit_" +
+               RowName(std::get<2>(info.param)) + (std::get<3>(info.param) ? "_zero12" : "");
+    });
+
+// A 16- or 24-bit input widened to 32 bits by hand (its bytes on top of zero low bytes)
+// converts to exactly the output of the input itself, in every mode, through the reference
+// and every set, on the classes of inputs above.
+class ExpandTo4chWidened : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(ExpandTo4chWidened, EqualsTheNarrowerInput) {
+    const auto& [set, width, row, zero] = GetParam();
+    CONV_SKIP_UNLESS_RUNS_HERE(set);
+    const FourChannelOptions options = Options(zero, static_cast<int>(row));
+    const int shift = 8 * (4 - width);
+    for (const PairClass& c : PairClasses(width)) {
+        SamplePairs widenedPairs;
+        for (const auto& [left, right] : c.pairs)
+            widenedPairs.emplace_back(left * (int64_t{1} << shift), right * (int64_t{1} << shift));
+        Bytes narrow = FramesOf(c.pairs, width);
+        Bytes widened = FramesOf(widenedPairs, 4);
+        Bytes narrowReference = narrow;
+        Bytes widenedReference = widened;
+        conv::ExpandTo4chUsing(*set, narrow.data(), c.pairs.size(), width, options);
+        conv::ExpandTo4chUsing(*set, widened.data(), c.pairs.size(), 4, options);
+        conv::ExpandTo4chReference(narrowReference.data(), c.pairs.size(), width, options);
+        conv::ExpandTo4chReference(widenedReference.data(), c.pairs.size(), 4, options);
+        ASSERT_TRUE(widened == narrow) << c.name << ", through the set";
+        ASSERT_TRUE(widenedReference == narrowReference) << c.name << ", through the reference";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, ExpandTo4chWidened,
     ::testing::Combine(::testing::ValuesIn(conv_test::AllKernelSets()), ::testing::Values(2, 3),
                        ::testing::Range(size_t{0}, std::size(conv::kCh34Modes)), ::testing::Bool()),
     [](const auto& info) {
@@ -425,7 +498,7 @@ TEST_P(ExpandTo4chSets, EqualsReferenceOnRandomBuffers) {
     for (size_t n = 0; n <= 100; ++n) lengths.push_back(n);
     lengths.push_back(32768);
     lengths.push_back(32768 + 5);
-    for (int width : {2, 3}) {
+    for (int width : {2, 3, 4}) {
         for (size_t n : lengths) {
             for (size_t offset : {size_t{0}, size_t{5}}) {
                 if (offset && n > 100) continue;

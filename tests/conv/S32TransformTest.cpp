@@ -44,6 +44,10 @@ TEST_P(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
         {3, {0x00, 0x00, 0x80}, {0x00, 0x00, 0x00, 0x80}},
         {2, {0xFF, 0x7F}, {0x00, 0x00, 0xFF, 0x7F}},
         {3, {}, {}},
+        // 32-bit samples are their own output.
+        {4,
+         {0x01, 0x02, 0x03, 0x84, 0xFF, 0x00, 0x7F, 0x80},
+         {0x01, 0x02, 0x03, 0x84, 0xFF, 0x00, 0x7F, 0x80}},
     };
     for (const Case& c : cases) {
         const size_t n = c.in.size() / c.width;
@@ -62,13 +66,15 @@ TEST_P(ExpandToS32, PutsInputBytesOnTopOfZeroLowBytes) {
 TEST_P(ExpandToS32, EverySampleOfARunComesOutAlike) {
     const Way& way = GetParam();
     CONV_SKIP_UNLESS_RUNS_HERE(way.set);
-    for (int width : {2, 3}) {
+    for (int width : {2, 3, 4}) {
         const size_t n = 77;
-        const uint8_t sample[3] = {0x81, 0x42, 0xC3};
+        const uint8_t sample[4] = {0x81, 0x42, 0xC3, 0x17};
         Bytes buffer(4 * n, 0xEE);
         for (size_t i = 0; i < n; ++i) std::copy(sample, sample + width, &buffer[width * i]);
         way.run(buffer.data(), n, width);
-        const std::string one = width == 3 ? "00 81 42 C3" : "00 00 81 42";
+        const std::string one = width == 4   ? "81 42 C3 17"
+                                : width == 3 ? "00 81 42 C3"
+                                             : "00 00 81 42";
         for (size_t i = 0; i < n; ++i) {
             ASSERT_EQ(Hex(&buffer[4 * i], 4), one) << "width " << width << ", sample " << i;
         }
@@ -91,7 +97,7 @@ TEST_P(ExpandToS32Sets, EqualsReferenceOnRandomData) {
     lengths.push_back(65536);
     lengths.push_back(65536 + 29);
     constexpr size_t kGuard = 40;
-    for (int width : {2, 3}) {
+    for (int width : {2, 3, 4}) {
         for (size_t n : lengths) {
             for (size_t offset : {size_t{0}, size_t{3}}) {
                 if (offset && n > 200) continue;
@@ -104,6 +110,17 @@ TEST_P(ExpandToS32Sets, EqualsReferenceOnRandomData) {
                 ASSERT_TRUE(expected == actual)
                     << "width " << width << ", " << n << " samples, offset " << offset;
             }
+        }
+    }
+}
+
+// What no transform takes is refused with the buffer untouched.
+TEST(ExpandToS32Refusal, OtherWidths) {
+    for (int width : {0, 1, 5}) {
+        for (const auto& expand : {conv::ExpandToS32, conv::ExpandToS32Reference}) {
+            Bytes buffer(32, 0x5A);
+            EXPECT_FALSE(expand(buffer.data(), 2, width)) << "width " << width;
+            EXPECT_EQ(buffer, Bytes(32, 0x5A)) << "width " << width;
         }
     }
 }

@@ -184,6 +184,7 @@ constinit const KernelSet kAvx2Kernels = {
     .s32From16 = S32From16,
     .fourCh24 = FourChKernelsOf<FourCh24>(),
     .fourCh16 = FourChKernelsOf<FourCh16>(),
+    .fourCh32 = {},  // the portable set's
 };
 
 }  // namespace conv

@@ -167,6 +167,7 @@ constinit const KernelSet kSsse3Kernels = {
     .s32From16 = S32From16,
     .fourCh24 = FourChKernelsOf<FourCh24>(),
     .fourCh16 = FourChKernelsOf<FourCh16>(),
+    .fourCh32 = {},  // the portable set's
 };
 
 }  // namespace conv
