@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "conv/FourChannelTransform.h"
+#include "conv/InputWidths.h"
 #include "run/InputFormat.h"
 #include "run/OutputLayout.h"
 
@@ -13,6 +14,9 @@
 // samples. Every input block is read so that its output fills this much (times the factor
 // by which the four-channel conversion widens stereo frames).
 constexpr int kBlockOutputBytes = 262144;
+
+// A block's input fits the buffer of its output, so that it expands in place.
+static_assert(conv::kWidestInputSampleBytes <= kOutputSampleBytes);
 
 // A conversion, and once a plan has bound it to its input (ForInput), that input's frame:
 // the kind holds the frame, so that nothing hands it back on every call.
@@ -33,14 +37,14 @@ public:
 
     bool FourChannel() const { return fourChannel_; }
     int16_t OutChannels() const { return fourChannel_ ? 4 : input_.channelCount; }
-    // The work buffer: one block of input, expanded in place to its output. Four-channel
-    // input is always stereo, so its blocks double.
+    // The work buffer: one block of input, expanded in place to its output, which is never
+    // smaller than the input. Four-channel input is always stereo, so its blocks double.
     size_t BufferBytes() const { return fourChannel_ ? 2 * kBlockOutputBytes : kBlockOutputBytes; }
     // The output bytes for `inBytes` bytes of samples.
     int64_t OutputBytes(int64_t inBytes) const;
     // Expands the block of `blockBytes` input bytes at the start of `buffer` in place and
     // returns the bytes of output there. Throws std::logic_error for a sample width the
-    // transforms do not take (the driver refuses such input before).
+    // transforms do not take (the plan refuses such input before).
     size_t Expand(uint8_t* buffer, size_t blockBytes) const;
 
 private:

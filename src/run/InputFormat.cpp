@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "conv/InputWidths.h"
+
 namespace {
 
 // KSDATAFORMAT_SUBTYPE_PCM, 00000001-0000-0010-8000-00aa00389b71, as the file stores it.
@@ -17,6 +19,11 @@ std::string Guid(const std::array<uint8_t, 16>& g) {
                   g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13],
                   g[14], g[15]);
     return text;
+}
+
+// Why `freq` is no usable rate, or empty: it must be a positive signed 32-bit number.
+std::string RateProblem(int32_t freq) {
+    return freq <= 0 ? "sample rate " + std::to_string(static_cast<uint32_t>(freq)) : "";
 }
 
 }  // namespace
@@ -44,9 +51,7 @@ std::string EncodingProblem(const SampleFormat& format) {
     } else if (format.formatTag != kPcmTag) {
         return std::string("not PCM (format tag ") + tag + ")";
     }
-    if (format.freq <= 0)
-        return "sample rate " + std::to_string(static_cast<uint32_t>(format.freq));
-    return "";
+    return RateProblem(format.freq);
 }
 
 Result InputSelectionOutcome(const SampleFormat& format) {
@@ -66,5 +71,14 @@ Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleForm
     if (InputSampleBytes(format.channelCount, format.nblock, format.nbit) == 0)
         return {Outcome::UnsupportedWidth};
     if (fourChannel && format.channelCount != 2) return {Outcome::FourChannelNeedsStereo};
+    return {};
+}
+
+Result PackedInputRefusal(bool fourChannel, const InputFrame& frame, int32_t freq) {
+    if (frame.channelCount < 1) return {Outcome::BadChannelCount};
+    if (std::string problem = RateProblem(freq); !problem.empty())
+        return {Outcome::UnsupportedWidth, 0, std::move(problem)};
+    if (!conv::TakesInputSampleBytes(frame.sampleBytes)) return {Outcome::UnsupportedWidth};
+    if (fourChannel && frame.channelCount != 2) return {Outcome::FourChannelNeedsStereo};
     return {};
 }

@@ -28,8 +28,9 @@ struct InputFrame {
     int64_t Bytes() const { return int64_t{channelCount} * sampleBytes; }
 };
 
-// Bytes per sample of a format the conversions take: 3 for packed 24-bit samples, 2 for
-// 16-bit samples, 0 for anything else. The block align per channel decides the packing, by
+// Bytes per sample of a WAV format the conversions take: 3 for packed 24-bit samples, 2 for
+// 16-bit samples, 0 for anything else (32-bit samples too: those come to a conversion only
+// from a decoder, through PackedInputRefusal). The block align per channel decides the packing, by
 // integer division: a stereo block align of 6 or 7 is packed 24-bit, 4 or 5 is 16-bit, and
 // a channel count below 1 has none.
 int InputSampleBytes(int16_t channelCount, int16_t nblock, int16_t nbit);
@@ -51,3 +52,9 @@ Result InputSelectionOutcome(const SampleFormat& format);
 // (with the encoding's problem as its detail, when that is the reason) or
 // FourChannelNeedsStereo; Done when it takes it.
 Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleFormat& format);
+
+// Why a conversion refuses packed samples of `frame` at `freq` that no WAV header describes
+// (a decoded input): BadChannelCount, UnsupportedWidth (a sample width the transforms do not
+// take, or a rate below 1 with "sample rate N" as its detail) or FourChannelNeedsStereo;
+// Done when it takes them.
+Result PackedInputRefusal(bool fourChannel, const InputFrame& frame, int32_t freq);

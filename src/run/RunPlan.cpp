@@ -39,21 +39,20 @@ uint64_t RunPlan::PlannedFileBytes(uint64_t closingChunkBytes) const {
     return layout->HeaderBytes() + dataBytes + (counted ? closingChunkBytes : 0);
 }
 
-Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
-    const SampleFormat& in = facts.format;
-    if (Result refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
-        !refused.Ok())
-        return refused;
-    plan.kind = kind.ForInput(FrameOf(in));
+namespace {
+
+// The plan of `bound` (a kind bound to its input's frame, which the conversions take) over
+// samples at `rate` from `sampleDataStart`, of which a header claimed `claimed` bytes.
+Result PlanFrames(const ConversionKind& bound, int32_t rate, int64_t sampleDataStart,
+                  const std::optional<uint64_t>& claimed, int64_t available, int64_t frameLimit,
+                  RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+    plan.kind = bound;
     const InputFrame& frame = plan.kind.Input();
-    plan.format = {plan.kind.OutChannels(), in.freq};
-    plan.sampleDataStart = facts.sampleDataStart;
+    plan.format = {plan.kind.OutChannels(), rate};
+    plan.sampleDataStart = sampleDataStart;
     plan.limitFrames = frameLimit;
     plan.lengthKnown = available != kUnknownLength;
 
-    const std::optional<uint64_t> claimed =
-        wav::ClaimedDataBytes(facts.dataSize, facts.ds64DataSize);
     plan.bytesLeft = wav::SampleDataBytes(claimed, available);
     plan.claimedBytes = claimed ? static_cast<int64_t>(*claimed) : -1;
 
@@ -84,4 +83,26 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
     else
         plan.layout = stream ? &GrowingLayout() : &Rf64Layout();
     return {};
+}
+
+}  // namespace
+
+Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+    const SampleFormat& in = facts.format;
+    if (Result refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
+        !refused.Ok())
+        return refused;
+    return PlanFrames(kind.ForInput(FrameOf(in)), in.freq, facts.sampleDataStart,
+                      wav::ClaimedDataBytes(facts.dataSize, facts.ds64DataSize), available,
+                      frameLimit, plan, pastRiff, sink);
+}
+
+Result PlanPackedRun(const ConversionKind& kind, const PackedInput& input, int64_t available,
+                     int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+    if (Result refused = PackedInputRefusal(kind.FourChannel(), input.frame, input.freq);
+        !refused.Ok())
+        return refused;
+    return PlanFrames(kind.ForInput(input.frame), input.freq, 0, std::nullopt, available,
+                      frameLimit, plan, pastRiff, sink);
 }

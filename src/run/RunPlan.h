@@ -86,3 +86,17 @@ struct RunPlan {
 Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
                int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
                OutputSink sink = OutputSink::File);
+
+// Packed samples that no WAV header describes (a decoded input), from offset 0: their frame
+// (2, 3 or 4 bytes a sample) and rate.
+struct PackedInput {
+    InputFrame frame;
+    int32_t freq = 0;
+};
+
+// Plans a run of `kind` over `input`, which holds `available` sample bytes (kUnknownLength
+// when its length is not known), as PlanRun does for a header that claims no length.
+// Refusals: those of PackedInputRefusal, OutputTooLarge.
+Result PlanPackedRun(const ConversionKind& kind, const PackedInput& input, int64_t available,
+                     int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
+                     OutputSink sink = OutputSink::File);
