@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI: the whole ctest suite but the outputs past 4 GiB (ctest -L gigabytes, which write
-# gigabytes through code the rest covers) once under AddressSanitizer (with LeakSanitizer) and
-# UndefinedBehaviorSanitizer, every target built with clang in build-sanitize, so the CLI
+# gigabytes through code the rest covers) and the descriptor-limit tests (see below) once
+# under AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer, every target
+# built with clang in build-sanitize, so the CLI
 # that the tests start and the window program under Xvfb are the sanitized ones too. Every
 # sanitizer report goes to a file of its own; any report, or any failing test, fails.
 # Usage: scripts/ci-sanitize.sh
@@ -36,7 +37,13 @@ status=0
 cmake --build "$build" -j"$cores" || status=$?
 built=$(date +%s)
 if [ "$status" -eq 0 ]; then
-    ctest --test-dir "$build" --output-on-failure -j"$cores" --timeout 600 -LE gigabytes </dev/null || status=$?
+    # Not the tests that run the tool with no descriptor free: before UBSan reports a vptr
+    # mismatch it checks that the vtable can be read by writing it into a pipe of its own,
+    # and with no descriptor for that pipe it reports every virtual call as an "invalid
+    # vptr" (a suppression does not help: the type is what it cannot read). The gcc steps
+    # run them.
+    ctest --test-dir "$build" --output-on-failure -j"$cores" --timeout 600 -LE gigabytes \
+        -E DescriptorLimit </dev/null || status=$?
 fi
 finished=$(date +%s)
 echo "Sanitized build $((built - started))s, tests $((finished - built))s"
