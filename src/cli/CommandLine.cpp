@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "CliOptions.h"
-#include "FolderWalk.h"
 #include "OptionTable.h"
 
 namespace {
@@ -148,7 +147,6 @@ std::optional<CliOptions> ParseCommandLine(int argc, char** argv, std::string& e
     }
     options.inputs.assign(args.begin() + optind, args.begin() + argc);
     error = Conflict(options);
-    if (error.empty()) error = WalkFolderInputs(options);
     if (!error.empty()) return std::nullopt;
     return options;
 }

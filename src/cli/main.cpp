@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliOptions.h"
 #include "Console.h"
+#include "FolderWalk.h"
 #include "OutputFolder.h"
 #include "Signals.h"
 #include "run/Outcome.h"
@@ -32,8 +33,15 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     cli_signals::Install();
     std::string error;
-    const std::optional<CliOptions> options = ParseCommandLine(argc, argv, error);
+    std::optional<CliOptions> options = ParseCommandLine(argc, argv, error);
     Console console(false, false);
+    // The command line says what to do; only then are its folder INPUTs walked (the parser
+    // reads no file).
+    if (options && (options->mode == CliOptions::Mode::Convert ||
+                    options->mode == CliOptions::Mode::Inspect)) {
+        error = WalkFolderInputs(*options);
+        if (!error.empty()) options.reset();
+    }
     if (!options) {
         console.Say(error);
         console.Put(2, "Try 's32conv-cli --help'.\n");
