@@ -23,15 +23,19 @@ Bytes InputHeader(int bits, uint32_t rate, uint32_t dataBytes) {
                                dataBytes);
 }
 
-MadeInput MakeBigInput(const std::string& path, const BigInput& in) {
+MadeInput MakeBigInput(const std::string& path, const BigInput& in, const ChunksAround& tags) {
     MadeInput made{kit::PatternBytes(static_cast<size_t>(kHeadFrames * in.FrameBytes()), 11),
                    kit::PatternBytes(static_cast<size_t>(kTailFrames * in.FrameBytes()), 12)};
-    const int64_t end = 44 + in.DataBytes();
-    EXPECT_TRUE(
-        WriteSparseFile(path, end,
-                        {{0, InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()))},
-                         {44, made.head},
-                         {end - static_cast<int64_t>(made.tail.size()), made.tail}}));
+    Bytes header = InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()));
+    header.insert(header.begin() + 36, tags.before.begin(), tags.before.end());
+    PutLe32(header, 4, Le32(header, 4) + static_cast<uint32_t>(tags.before.size() + tags.after.size()));
+    const auto start = static_cast<int64_t>(header.size());
+    const int64_t end = start + in.DataBytes();
+    EXPECT_TRUE(WriteSparseFile(path, end + static_cast<int64_t>(tags.after.size()),
+                                {{0, header},
+                                 {start, made.head},
+                                 {end - static_cast<int64_t>(made.tail.size()), made.tail},
+                                 {end, tags.after}}));
     return made;
 }
 

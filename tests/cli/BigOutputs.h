@@ -37,7 +37,13 @@ struct MadeInput {
     Bytes head, tail;  // the patterns at the two ends of the samples
 };
 
-MadeInput MakeBigInput(const std::string& path, const BigInput& in);
+// Whole chunks (tags) that the input holds between its fmt chunk and its data chunk, and
+// after its samples.
+struct ChunksAround {
+    Bytes before, after;
+};
+
+MadeInput MakeBigInput(const std::string& path, const BigInput& in, const ChunksAround& tags = {});
 
 // What the conversion makes of whole input frames: each sample widened; with -4 (channels
 // 3 and 4 carrying the left and right again) every widened frame twice.
