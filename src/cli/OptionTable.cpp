@@ -270,7 +270,7 @@ constexpr OptionRow kOptions[] = {
      .apply = SetFlag<&CliOptions::keepTags>,
      .written = FlagWritten<&CliOptions::keepTags>,
      .help = "copy the INPUT's LIST, id3, bext, iXML and cue chunks\n"
-             "after the output's samples (a chunk over 16 MiB is left\n"
+             "before the output's samples (a chunk over 16 MiB is left\n"
              "out); of standard input, those before its samples"},
     {.name = "sync",
      .hintPlace = 8,

@@ -103,11 +103,6 @@ void SessionReport::TagWarnings(const TForm1& form) {
     for (const wav::TagChunk& chunk : tags.unreadable)
         console_.Say(input_ + ": warning: the " + chunk.id +
                      " chunk could not be read: it is left out");
-    if (form.lastTagsLeftOut)
-        console_.Say(output_ + ": warning: the tags are left out: " +
-                     (form.lastRun.sizesToTheEnd || !outputToStdout_
-                          ? "its header cannot count them after the samples"
-                          : "the samples did not come to what its header promised"));
 }
 
 void SessionReport::Interrupted(const TForm1& form) {

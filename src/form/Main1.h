@@ -91,10 +91,8 @@ public:
     Result lastStep;
     ConversionStats lastRun;
 
-    // What the last conversion did with the input's tag chunks: what it copied and left out,
-    // and whether the output's header could not count them (so that they are left out too).
+    // What the last conversion did with the input's tag chunks: what it copied and left out.
     CopiedTags lastTags;
-    bool lastTagsLeftOut = false;
 
     // What the command line adds; the window leaves it as it is.
     CommandLineAdditions commandLine;
@@ -130,10 +128,11 @@ private:
     // pre-flight plans with it without logging.
     int64_t LimitFrames(float& seconds) const;
     // Plans a run of `kind` over the input the last header read described, from the file
-    // open as `fd` (-1 for the command line's stream), as the run and the pre-flight both do;
-    // `available` gets the bytes after the first sample byte (BytesAfter).
-    Result PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
-                       int64_t& available) const;
+    // open as `fd` (-1 for the command line's stream), with `tagBytes` of kept tags before
+    // the output's samples, as the run and the pre-flight both do; `available` gets the
+    // bytes after the first sample byte (BytesAfter).
+    Result PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, uint64_t tagBytes,
+                       RunPlan& plan, int64_t& available) const;
     OutputSink Sink() const { return SinkOf(commandLine.outputStreamFd); }
     Result RunConversion(const ConversionKind& kind);
     // The output of the run: the command line's output stream, or the file CreateOutput makes.
@@ -143,9 +142,9 @@ private:
     Result CreateOutput(OutputFile& file, const RunPlan& plan);
     // The question about replacing an existing output file; true for Yes.
     bool AskToReplace();
-    // Whether the output the plan knows the size of fits the limits at `output`, with
-    // `tagBytes` of kept tags after its samples.
-    Result PlannedFileFits(const RunPlan& plan, const std::string& output, uint64_t tagBytes) const;
+    // Whether the output the plan knows the size of (kept tags included) fits the limits at
+    // `output`.
+    Result PlannedFileFits(const RunPlan& plan, const std::string& output) const;
     // The bytes of the tag chunks that the last header read found and a run would copy, read
     // from the input open as `fd` as the run reads them; 0 when the command line keeps none.
     uint64_t KeptTagBytes(int fd) const;

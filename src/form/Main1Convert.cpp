@@ -28,11 +28,12 @@ StreamFacts TForm1::Facts() const {
     return {Format(), dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
-Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
-                           int64_t& available) const {
+Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit,
+                           uint64_t tagBytes, RunPlan& plan, int64_t& available) const {
     available = BytesAfter(fd, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
-    return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
+    return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink(),
+                   tagBytes);
 }
 
 Result TForm1::Preflight(bool fourChannel, const std::string& output) {
@@ -52,8 +53,8 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     }
     RunPlan plan;
     int64_t available = 0;
-    const Result planned = PlanOnInput(fd, kind, frameLimit, plan, available);
-    const uint64_t tagBytes = planned.Ok() && fd >= 0 ? KeptTagBytes(fd) : 0;
+    const uint64_t tagBytes = fd >= 0 ? KeptTagBytes(fd) : 0;
+    const Result planned = PlanOnInput(fd, kind, frameLimit, tagBytes, plan, available);
     if (fd >= 0) ::close(fd);
     if (!planned.Ok()) return planned;
     if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
@@ -61,7 +62,7 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const OutputNameJudgement judged =
         JudgeOutputName(output, IdOfName(OpenDialog1->FileName()), NameJudged::WhenChosen);
     if (judged.outcome == Outcome::OutputIsInput) return {Outcome::OutputIsInput};
-    return PlannedFileFits(plan, output, tagBytes);
+    return PlannedFileFits(plan, output);
 }
 
 uint64_t TForm1::KeptTagBytes(int fd) const {
@@ -70,10 +71,9 @@ uint64_t TForm1::KeptTagBytes(int fd) const {
     return CopyTagChunks(source, tagChunks_).bytes.size();
 }
 
-Result TForm1::PlannedFileFits(const RunPlan& plan, const std::string& output,
-                               uint64_t tagBytes) const {
+Result TForm1::PlannedFileFits(const RunPlan& plan, const std::string& output) const {
     if (!plan.lengthKnown) return {};
-    return CheckFileSizeLimits(output, plan.PlannedFileBytes(tagBytes));
+    return CheckFileSizeLimits(output, plan.PlannedFileBytes());
 }
 
 Result TForm1::RunConversion(const ConversionKind& kind) {
@@ -88,14 +88,15 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
         CloseInput();
         return Report(result);
     };
+    // The kept tags stand before the samples: the plan counts them.
+    lastTags = commandLine.keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
     RunPlan plan;
     int64_t available = 0;
-    if (const Result refused = PlanOnInput(inFd, kind, limitFrames64, plan, available);
+    if (const Result refused =
+            PlanOnInput(inFd, kind, limitFrames64, lastTags.bytes.size(), plan, available);
         !refused.Ok())
         return end(refused);
     lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
-    lastTags = commandLine.keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
-    lastTagsLeftOut = false;
 
     std::unique_ptr<OutputTarget> output;
     if (const Result opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
@@ -111,7 +112,6 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     hooks.readAhead =
         commandLine.readAhead && !commandLine.inputStream && ReadAheadPays(plan, inFd);
     const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
-    lastTagsLeftOut = output->ClosingChunksLeftOut();
     lastRun.existingKept = output->KeptExistingFile();
     output.reset();  // drops a replacement that did not take the name
     return end(ended);
@@ -124,18 +124,18 @@ Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& ou
         const auto planned = static_cast<uint64_t>(plan.PlannedDataBytes());
         auto stream =
             std::make_unique<OutputStream>(commandLine.outputStreamFd, commandLine.stopRequest);
-        stream->SetClosingChunks(lastTags.bytes);
+        stream->SetLeadingChunks(lastTags.bytes);
         const Result begun =
             stream->Begin(*plan.layout, plan.format, planned,
                           planned / static_cast<uint64_t>(plan.format.FrameBytes()));
-        lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, 0);
+        lastRun.sizesToTheEnd = !plan.layout->StatesSizes(planned, plan.leadingChunkBytes);
         if (!begun.Ok()) return begun;
         output = std::move(stream);
         return {};
     }
     auto file = std::make_unique<OutputFile>();
+    file->SetLeadingChunks(lastTags.bytes);
     if (const Result created = CreateOutput(*file, plan); !created.Ok()) return created;
-    file->SetClosingChunks(lastTags.bytes);
     output = std::move(file);
     return {};
 }
@@ -143,8 +143,7 @@ Result TForm1::OpenOutput(const RunPlan& plan, std::unique_ptr<OutputTarget>& ou
 Result TForm1::CreateOutput(OutputFile& file, const RunPlan& plan) {
     const std::string name = SaveDialog1->FileName();
     // Before any question: a run that cannot fit is refused whatever the answer.
-    if (const Result fits = PlannedFileFits(plan, name, lastTags.bytes.size()); !fits.Ok())
-        return fits;
+    if (const Result fits = PlannedFileFits(plan, name); !fits.Ok()) return fits;
     const std::optional<FileId> input = IdOfOpenFile(inFd);
     std::optional<FileId> agreed;
     auto judge = [&]() -> Result {

@@ -39,6 +39,11 @@ static_assert(kRiffFmtOffset + kFmtChunkBytes + 4 == kDataSizeOffset);
 static_assert(kRf64FmtOffset + kFmtChunkBytes + 4 == kRf64DataSizeOffset);
 static_assert(kDataSizeOffset + 4 == kRiffHeaderBytes);
 static_assert(kRf64DataSizeOffset + 4 == kRf64HeaderBytes);
+// The data chunk's id and size end every header: the leading chunks go before them.
+static_assert(kRiffFmtOffset + kFmtChunkBytes + OutputLayout::kDataChunkHeaderBytes ==
+              kRiffHeaderBytes);
+static_assert(kRf64FmtOffset + kFmtChunkBytes + OutputLayout::kDataChunkHeaderBytes ==
+              kRf64HeaderBytes);
 // ds64 (or the JUNK chunk that keeps its room) between "WAVE" and fmt.
 static_assert(kDs64Offset == kFormTypeOffset + 4);
 static_assert(kDs64Offset + kChunkHeaderBytes == kDs64RiffSizeOffset);
@@ -64,7 +69,7 @@ void PutFmtChunk(uint8_t* p, const OutputFormat& format) {
     PutId(p + kFmtChunkBytes, "data");
 }
 
-// RIFF's sizes for `dataBytes` of samples and `chunkBytes` of chunks after them, when
+// RIFF's sizes for `dataBytes` of samples and `chunkBytes` of chunks before them, when
 // they fit.
 bool RiffHolds(uint64_t dataBytes, uint64_t chunkBytes) {
     return dataBytes <= kMaxRiffDataBytes && chunkBytes <= kMaxRiffDataBytes - dataBytes;

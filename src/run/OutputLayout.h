@@ -3,7 +3,9 @@
 // true. One layout per container: the 46-byte RIFF header, RF64 for the outputs that its
 // 32-bit sizes cannot describe, RIFF that says "to the end" past them (for readers of RIFF
 // only), and RIFF with room for ds64 that turns into RF64 when it must (for an output whose
-// length is not known at its start).
+// length is not known at its start). Chunks that an output keeps besides its samples (the
+// input's tags) stand between the header's fmt chunk and its data chunk, and every layout's
+// RIFF size counts them.
 #pragma once
 
 #include <array>
@@ -34,18 +36,24 @@ public:
         size_t count = 0;
     };
 
+    // Every header ends with the data chunk's id and size; an output's other chunks (its
+    // kept tags) stand in the file between the bytes before them and the samples.
+    static constexpr size_t kDataChunkHeaderBytes = 8;
+
     virtual ~OutputLayout() = default;
     virtual size_t HeaderBytes() const = 0;
+    // Where the other chunks go: after the fmt chunk (and the JUNK or ds64 chunk), right
+    // before the data chunk's id.
+    size_t LeadingChunksOffset() const { return HeaderBytes() - kDataChunkHeaderBytes; }
     virtual Span SizeFields() const = 0;
     // Writes the whole header for `dataBytes` of samples in `frames` frames.
     virtual void WriteHeader(uint8_t* header, const OutputFormat& format, uint64_t dataBytes,
                              uint64_t frames) const = 0;
     // Sets only the size fields of a header that WriteHeader wrote; `chunkBytes` are the
-    // bytes of the chunks that follow the data chunk, which the RIFF size counts too.
+    // bytes of the chunks before the data chunk, which the RIFF size counts too.
     virtual void SetSizes(uint8_t* header, uint64_t dataBytes, uint64_t frames,
                           uint64_t chunkBytes) const = 0;
-    // Whether the sizes state these amounts exactly; false where they say "to the end",
-    // which leaves no room for chunks after the samples.
+    // Whether the sizes state these amounts exactly; false where they say "to the end".
     virtual bool StatesSizes(uint64_t dataBytes, uint64_t chunkBytes) const = 0;
 };
 

@@ -53,6 +53,24 @@ std::string FolderOf(const std::string& name) {
     return folder.empty() ? "." : folder;
 }
 
+// Writes what precedes the samples at the descriptor's offset: the header of `layout`, with
+// `chunks` before its data chunk's id and size.
+Result WriteLeadingBytes(int fd, const OutputLayout& layout, const uint8_t* header,
+                         const std::vector<uint8_t>& chunks,
+                         const std::atomic<int>* stop = nullptr) {
+    if (chunks.empty()) {
+        if (!WriteFully(fd, header, layout.HeaderBytes(), stop))
+            return {Outcome::WriteFailed, errno};
+        return {};
+    }
+    const size_t split = layout.LeadingChunksOffset();
+    if (!WriteFully(fd, header, split, stop) ||
+        !WriteFully(fd, chunks.data(), chunks.size(), stop) ||
+        !WriteFully(fd, header + split, layout.HeaderBytes() - split, stop))
+        return {Outcome::WriteFailed, errno};
+    return {};
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -65,6 +83,7 @@ Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
     name_ = name;
     layout_ = &layout;
     layout.WriteHeader(header_.data(), format, 0, 0);
+    layout.SetSizes(header_.data(), 0, 0, leadingChunks_.size());
     if (UnnamedFilesCanBeLinked()) {
         fd_ = ::open(FolderOf(name).c_str(), O_TMPFILE | O_RDWR | O_BINARY | O_CLOEXEC, 0666);
         if (fd_ < 0 && !NoUnnamedFiles(errno)) return {Outcome::OutputNotOpened, errno};
@@ -77,9 +96,10 @@ Result OutputFile::Create(const std::string& name, const OutputLayout& layout,
     }
     // Held until the run ends, across the naming: the mark of a run in progress.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return {Outcome::OutputNotOpened, errno};
-    if (!WriteFully(fd_, header_.data(), layout.HeaderBytes()))
-        return {Outcome::WriteFailed, errno};
-    reservation_.Follow(fd_, layout.HeaderBytes());
+    if (const Result written = WriteLeadingBytes(fd_, *layout_, header_.data(), leadingChunks_);
+        !written.Ok())
+        return written;
+    reservation_.Follow(fd_, SamplesStart());
     return {};
 }
 
@@ -207,63 +227,54 @@ Result OutputFile::Append(const uint8_t* bytes, size_t count) {
 }
 
 Result OutputFile::SetDataBytes(uint64_t dataBytes, uint64_t frames) {
-    return WriteSizes(dataBytes, frames, 0);
-}
-
-Result OutputFile::WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes) {
-    layout_->SetSizes(header_.data(), dataBytes, frames, chunkBytes);
-    // Every size field in one write, so that they never disagree.
+    layout_->SetSizes(header_.data(), dataBytes, frames, leadingChunks_.size());
     const OutputLayout::Span sizes = layout_->SizeFields();
-    const ssize_t put =
-        ::pwrite(fd_, header_.data() + sizes.offset, sizes.count, static_cast<off_t>(sizes.offset));
-    if (put != static_cast<ssize_t>(sizes.count))
-        return {Outcome::HeaderWriteFailed, put < 0 ? errno : EIO};
+    const size_t split = layout_->LeadingChunksOffset(), end = sizes.offset + sizes.count;
+    if (leadingChunks_.empty() || end <= split || sizes.offset >= split) {
+        // Every size field in one write, so that they never disagree.
+        if (const Result written = WriteHeaderPart(sizes.offset, end); !written.Ok())
+            return written;
+    } else {
+        // The leading chunks stand between the size fields: two writes, which leave the
+        // chunks' bytes alone (a cover of megabytes is not rewritten with every block).
+        // The data size goes first. In between, a reader finds a data chunk that describes
+        // samples that are all in the file, in a RIFF size (or a RIFF header with JUNK,
+        // where the growing header turns into RF64) that still describes the blocks
+        // before; a reader that holds to either size reads samples only, never a chunk.
+        if (const Result written = WriteHeaderPart(split, end); !written.Ok()) return written;
+        if (const Result written = WriteHeaderPart(sizes.offset, split); !written.Ok())
+            return written;
+    }
     dataBytes_ = dataBytes;
     frames_ = frames;
-    chunkBytes_ = chunkBytes;
     reservation_.EndWrite(DescribedEnd());
     return {};
 }
 
+Result OutputFile::WriteHeaderPart(size_t from, size_t to) {
+    // The data chunk's id and size stand after the leading chunks.
+    const uint64_t at = from + (from >= layout_->LeadingChunksOffset() ? leadingChunks_.size() : 0);
+    const size_t count = to - from;
+    const ssize_t put = ::pwrite(fd_, header_.data() + from, count, static_cast<off_t>(at));
+    if (put != static_cast<ssize_t>(count))
+        return {Outcome::HeaderWriteFailed, put < 0 ? errno : EIO};
+    return {};
+}
+
 void OutputFile::Reserve(uint64_t dataBytes) {
-    if (dataBytes > 0) reservation_.Reserve(layout_->HeaderBytes() + dataBytes);
+    if (dataBytes > 0) reservation_.Reserve(SamplesStart() + dataBytes);
 }
 
 void OutputFile::Restore(uint64_t validDataBytes, uint64_t frames) {
-    const uint64_t end = layout_->HeaderBytes() + validDataBytes;
+    const uint64_t end = SamplesStart() + validDataBytes;
     (void)!::ftruncate(fd_, static_cast<off_t>(end));
     reservation_.Dropped();
     if (!SetDataBytes(validDataBytes, frames).Ok()) reservation_.EndWrite(end);
 }
 
-Result OutputFile::AppendClosingChunks() {
-    if (closingChunks_.empty()) return {};
-    closingChunksLeftOut_ = true;
-    if (!layout_->StatesSizes(dataBytes_, closingChunks_.size())) return {};
-    const uint64_t dataBytes = dataBytes_, frames = frames_;
-    // The file stands at the end of its samples; the header counts the chunks only once
-    // they are all in the file.
-    if (!reservation_.BeginWrite())
-        return {Outcome::WriteFailed, EINTR};  // the program is ending at once
-    Result added = WriteFully(fd_, closingChunks_.data(), closingChunks_.size())
-                       ? WriteSizes(dataBytes, frames, closingChunks_.size())
-                       : Result{Outcome::WriteFailed, errno};
-    if (!added.Ok()) {
-        Restore(dataBytes, frames);
-        return added;
-    }
-    closingChunksLeftOut_ = false;
-    return {};
-}
-
 Result OutputFile::Finish() {
-    const Result added = AppendClosingChunks();
     reservation_.GiveBack(DescribedEnd());
-    if (replacing_) {
-        // A replacement whose last write failed is dropped: the existing file stays.
-        if (!added.Ok()) return added;
-        return TakeAgreedPlace();
-    }
+    if (replacing_) return TakeAgreedPlace();
     if (flush_) {
         if (const int error = FlushData(fd_)) return {Outcome::WriteFailed, error};
     }
@@ -274,7 +285,7 @@ Result OutputFile::Finish() {
     if (flush_) {
         if (const int error = FlushFolderAtEnd()) return {Outcome::WriteFailed, error};
     }
-    return added;
+    return {};
 }
 
 Result OutputFile::FinishStopped() {
@@ -386,24 +397,10 @@ Result OutputFile::WhyNameTaken(const std::optional<FileId>& input) const {
 
 Result OutputStream::Begin(const OutputLayout& layout, const OutputFormat& format,
                            uint64_t plannedDataBytes, uint64_t plannedFrames) {
-    plannedDataBytes_ = plannedDataBytes;
-    if (!closingChunks_.empty() && !layout.StatesSizes(plannedDataBytes, closingChunks_.size())) {
-        closingChunks_.clear();
-        closingChunksLeftOut_ = true;
-    }
     OutputLayout::HeaderBuffer header{};
     layout.WriteHeader(header.data(), format, plannedDataBytes, plannedFrames);
-    layout.SetSizes(header.data(), plannedDataBytes, plannedFrames, closingChunks_.size());
-    return Append(header.data(), layout.HeaderBytes());
-}
-
-Result OutputStream::Finish() {
-    if (closingChunks_.empty()) return {};
-    if (dataBytes_ != plannedDataBytes_) {
-        closingChunksLeftOut_ = true;
-        return {};
-    }
-    return Append(closingChunks_.data(), closingChunks_.size());
+    layout.SetSizes(header.data(), plannedDataBytes, plannedFrames, leadingChunks_.size());
+    return WriteLeadingBytes(fd_, layout, header.data(), leadingChunks_, stop_);
 }
 
 Result OutputStream::Append(const uint8_t* bytes, size_t count) {

@@ -22,7 +22,7 @@ public:
     // Appends the samples of one block.
     virtual Result Append(const uint8_t* bytes, size_t count) = 0;
     // Makes the header describe `dataBytes` of samples in `frames` frames (every size
-    // field in one write).
+    // field in one write, or two where the leading chunks stand between them).
     virtual Result SetDataBytes(uint64_t dataBytes, uint64_t frames) = 0;
     // After a failure: back to the last state whose sizes the header describes.
     virtual void Restore(uint64_t validDataBytes, uint64_t frames) = 0;
@@ -37,17 +37,14 @@ public:
     // was to replace: that file is as it was.
     virtual bool KeptExistingFile() const { return false; }
 
-    // Whole chunks (tags) that Finish appends after the samples of the last block written,
-    // where the header can count them: the RIFF size then counts them in the same header
-    // write. A run that ends before that (a kill, a failure) leaves the samples alone.
-    void SetClosingChunks(std::vector<uint8_t> chunks) { closingChunks_ = std::move(chunks); }
-    // Whether Finish left the closing chunks out: the header says "to the end" or its
-    // sizes cannot count them, or writing them failed (the samples alone are kept then).
-    bool ClosingChunksLeftOut() const { return closingChunksLeftOut_; }
+    // Whole chunks (the input's tags, pad bytes included) that the output holds between its
+    // fmt chunk and its data chunk, written once with the header: set before Create or
+    // Begin. The RIFF size counts them in every layout, so the file or stream is a valid
+    // WAV with them from its first block on, and a kill keeps them too.
+    void SetLeadingChunks(std::vector<uint8_t> chunks) { leadingChunks_ = std::move(chunks); }
 
 protected:
-    std::vector<uint8_t> closingChunks_;
-    bool closingChunksLeftOut_ = false;
+    std::vector<uint8_t> leadingChunks_;
 };
 
 // A regular file in the output's folder. A new output is written unnamed (O_TMPFILE) until
@@ -65,7 +62,7 @@ public:
     ~OutputFile() override;
 
     // Creates the file in the folder of `name` and writes the header of `layout` for no
-    // samples yet.
+    // samples yet, with the leading chunks in it.
     Result Create(const std::string& name, const OutputLayout& layout, const OutputFormat& format);
     // Flushes the file and its folder to the device before Finish reports success, also for
     // a new output (a replacement is always flushed before it takes the name).
@@ -91,10 +88,8 @@ public:
     bool KeptExistingFile() const override { return replacing_ && !replaced_; }
 
 private:
-    // Writes the size fields for these amounts, all in one write.
-    Result WriteSizes(uint64_t dataBytes, uint64_t frames, uint64_t chunkBytes);
-    // Appends the closing chunks after the samples the header describes, and counts them.
-    Result AppendClosingChunks();
+    // Writes the header's bytes from `from` to `to` where the file holds them.
+    Result WriteHeaderPart(size_t from, size_t to);
     template <typename Make>
     Result TakeTemporaryName(Outcome failure, Make make);
     Result CreateNamedTemporary();
@@ -108,8 +103,10 @@ private:
     Result WhyNameTaken(const std::optional<FileId>& input) const;
     // Flushes the folder, through folderFd_ where Place opened it: 0, or an errno.
     int FlushFolderAtEnd();
+    // Where the samples start: after the header and the leading chunks.
+    uint64_t SamplesStart() const { return layout_->HeaderBytes() + leadingChunks_.size(); }
     // Where the header's sizes end.
-    uint64_t DescribedEnd() const { return layout_->HeaderBytes() + dataBytes_ + chunkBytes_; }
+    uint64_t DescribedEnd() const { return SamplesStart() + dataBytes_; }
     void Discard();
     // The file has its name: no temporary is left.
     void Named();
@@ -128,37 +125,29 @@ private:
     int agreedFd_ = -1;
     int folderFd_ = -1;  // the folder Finish flushes, opened before the first sample
     const OutputLayout* layout_ = &RiffLayout();
-    uint64_t dataBytes_ = 0;   // what the header describes
-    uint64_t frames_ = 0;      // ... in frames
-    uint64_t chunkBytes_ = 0;  // ... and of the chunks after the samples
+    uint64_t dataBytes_ = 0;  // what the header describes
+    uint64_t frames_ = 0;     // ... in frames
     Reservation reservation_;
     OutputLayout::HeaderBuffer header_{};
 };
 
-// A descriptor written once from its start (a pipe): the header is written first with the
-// sizes the run plans to write, or "to the end" where the layout says so.
+// A descriptor written once from its start (a pipe): the header (its leading chunks in it)
+// is written first with the sizes the run plans to write, or "to the end" where the layout
+// says so.
 class OutputStream : public OutputTarget {
 public:
     // `stop`, when given, ends a write that a signal interrupts once it is set.
     explicit OutputStream(int fd, const std::atomic<int>* stop = nullptr) : fd_(fd), stop_(stop) {}
-    // Writes the header of `layout` for the samples the run plans to write, and for the
-    // closing chunks set before, when the header can count them (they are left out when
-    // it says "to the end").
+    // Writes the header of `layout`, with the leading chunks, for the samples the run plans
+    // to write.
     Result Begin(const OutputLayout& layout, const OutputFormat& format, uint64_t plannedDataBytes,
                  uint64_t plannedFrames);
     Result Append(const uint8_t* bytes, size_t count) override;
-    Result SetDataBytes(uint64_t dataBytes, uint64_t) override {
-        dataBytes_ = dataBytes;
-        return {};
-    }
+    Result SetDataBytes(uint64_t, uint64_t) override { return {}; }
     void Restore(uint64_t, uint64_t) override {}
-    // Appends the closing chunks the header counted when the samples came to what it says:
-    // after fewer, a reader would take the chunks for samples.
-    Result Finish() override;
+    Result Finish() override { return {}; }
 
 private:
     int fd_;
     const std::atomic<int>* stop_;
-    uint64_t plannedDataBytes_ = 0;
-    uint64_t dataBytes_ = 0;
 };

@@ -33,10 +33,8 @@ int64_t RunPlan::PlannedDataBytes() const {
     return kind.OutputBytes(bytes);
 }
 
-uint64_t RunPlan::PlannedFileBytes(uint64_t closingChunkBytes) const {
-    const auto dataBytes = static_cast<uint64_t>(PlannedDataBytes());
-    const bool counted = closingChunkBytes > 0 && layout->StatesSizes(dataBytes, closingChunkBytes);
-    return layout->HeaderBytes() + dataBytes + (counted ? closingChunkBytes : 0);
+uint64_t RunPlan::PlannedFileBytes() const {
+    return layout->HeaderBytes() + leadingChunkBytes + static_cast<uint64_t>(PlannedDataBytes());
 }
 
 namespace {
@@ -45,8 +43,9 @@ namespace {
 // samples at `rate` from `sampleDataStart`, of which a header claimed `claimed` bytes.
 Result PlanFrames(const ConversionKind& bound, int32_t rate, int64_t sampleDataStart,
                   const std::optional<uint64_t>& claimed, int64_t available, int64_t frameLimit,
-                  RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+                  RunPlan& plan, PastRiff pastRiff, OutputSink sink, uint64_t leadingChunkBytes) {
     plan.kind = bound;
+    plan.leadingChunkBytes = leadingChunkBytes;
     const InputFrame& frame = plan.kind.Input();
     plan.format = {plan.kind.OutChannels(), rate};
     plan.sampleDataStart = sampleDataStart;
@@ -60,7 +59,9 @@ Result PlanFrames(const ConversionKind& bound, int32_t rate, int64_t sampleDataS
     plan.framesPerBlock = kBlockOutputBytes / (frame.channelCount * kOutputSampleBytes);
     plan.blockReadBytes = static_cast<int>(plan.framesPerBlock * frame.Bytes());
     plan.layout = &RiffLayout();
-    const auto maxRiff = static_cast<int64_t>(kMaxRiffDataBytes);
+    // What RIFF's sizes leave for the samples besides the leading chunks.
+    const auto maxRiff = static_cast<int64_t>(
+        kMaxRiffDataBytes - std::min<uint64_t>(leadingChunkBytes, kMaxRiffDataBytes));
     // Compared in frames: the output bytes of a stream's unknown length would overflow.
     const int64_t outFrameBytes = plan.kind.OutputBytes(frame.Bytes());
     if (plan.BytesToConvert() / frame.Bytes() <= maxRiff / outFrameBytes) return {};
@@ -88,14 +89,15 @@ Result PlanFrames(const ConversionKind& bound, int32_t rate, int64_t sampleDataS
 }  // namespace
 
 Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
-               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+               int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink,
+               uint64_t leadingChunkBytes) {
     const SampleFormat& in = facts.format;
     if (Result refused = ConversionRefusal(kind.FourChannel(), facts.dataChunkFound, in);
         !refused.Ok())
         return refused;
     return PlanFrames(kind.ForInput(FrameOf(in)), in.freq, facts.sampleDataStart,
                       wav::ClaimedDataBytes(facts.dataSize, facts.ds64DataSize), available,
-                      frameLimit, plan, pastRiff, sink);
+                      frameLimit, plan, pastRiff, sink, leadingChunkBytes);
 }
 
 Result PlanPackedRun(const ConversionKind& kind, const PackedInput& input, int64_t available,
@@ -104,5 +106,5 @@ Result PlanPackedRun(const ConversionKind& kind, const PackedInput& input, int64
         !refused.Ok())
         return refused;
     return PlanFrames(kind.ForInput(input.frame), input.freq, 0, std::nullopt, available,
-                      frameLimit, plan, pastRiff, sink);
+                      frameLimit, plan, pastRiff, sink, 0);
 }

@@ -61,6 +61,9 @@ struct RunPlan {
     // A stream that RF64 was refused for, converted only as far as a RIFF file can describe:
     // whatever it holds after that is not read.
     bool cutWhereRiffEnds = false;
+    // The bytes of the chunks the output holds before its data chunk (kept tags, pad bytes
+    // included), which its sizes count besides the samples.
+    uint64_t leadingChunkBytes = 0;
 
     // Of bytesLeft, what the length limit lets through: whole blocks up to the first that
     // takes the frames past the limit.
@@ -69,23 +72,22 @@ struct RunPlan {
     // that is read to its end, whatever it holds.
     int64_t PlannedDataBytes() const;
     // The bytes of the output file when the run writes PlannedDataBytes(): the layout's
-    // header (its JUNK or ds64 chunk included), the samples, and the `closingChunkBytes` of
-    // the chunks after them (kept tags, pad bytes included) where the header's sizes can
-    // count them; the target leaves them out otherwise.
-    uint64_t PlannedFileBytes(uint64_t closingChunkBytes) const;
+    // header (its JUNK or ds64 chunk included), the leading chunks and the samples.
+    uint64_t PlannedFileBytes() const;
 };
 
 // Plans a run of `kind` over `facts` with `available` sample bytes after the first one
-// (kUnknownLength for a stream) and the frame limit `frameLimit`, into `sink`. The output
-// is RIFF when its planned size fits the 32-bit sizes. Past them (or when a stream input
-// names no length) `pastRiff` chooses: RF64 for a file input, RIFF with room for ds64 for
-// a stream input to a file; RIFF that says "to the end"; or a refusal of a file input and
-// a stream input cut where RIFF ends (cutWhereRiffEnds). A pipe never gets RF64: its
-// header says "to the end" instead. Refusals: NoDataChunk, BadChannelCount,
-// UnsupportedWidth, FourChannelNeedsStereo, OutputTooLarge.
+// (kUnknownLength for a stream) and the frame limit `frameLimit`, into `sink`, for an output
+// with `leadingChunkBytes` of chunks before its samples. The output is RIFF when its planned
+// size (the chunks counted) fits the 32-bit sizes. Past them (or when a stream input names
+// no length) `pastRiff` chooses: RF64 for a file input, RIFF with room for ds64 for a stream
+// input to a file; RIFF that says "to the end"; or a refusal of a file input and a stream
+// input cut where RIFF ends (cutWhereRiffEnds). A pipe never gets RF64: its header says "to
+// the end" instead. Refusals: NoDataChunk, BadChannelCount, UnsupportedWidth,
+// FourChannelNeedsStereo, OutputTooLarge.
 Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t available,
                int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
-               OutputSink sink = OutputSink::File);
+               OutputSink sink = OutputSink::File, uint64_t leadingChunkBytes = 0);
 
 // Packed samples that no WAV header describes (a decoded input), from offset 0: their frame
 // (2, 3 or 4 bytes a sample) and rate.

@@ -28,7 +28,8 @@ MadeInput MakeBigInput(const std::string& path, const BigInput& in, const Chunks
                    kit::PatternBytes(static_cast<size_t>(kTailFrames * in.FrameBytes()), 12)};
     Bytes header = InputHeader(in.bits, in.rate, static_cast<uint32_t>(in.DataBytes()));
     header.insert(header.begin() + 36, tags.before.begin(), tags.before.end());
-    PutLe32(header, 4, Le32(header, 4) + static_cast<uint32_t>(tags.before.size() + tags.after.size()));
+    PutLe32(header, 4,
+            Le32(header, 4) + static_cast<uint32_t>(tags.before.size() + tags.after.size()));
     const auto start = static_cast<int64_t>(header.size());
     const int64_t end = start + in.DataBytes();
     EXPECT_TRUE(WriteSparseFile(path, end + static_cast<int64_t>(tags.after.size()),

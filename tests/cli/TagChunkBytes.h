@@ -23,8 +23,8 @@ inline std::vector<Chunk> ChunksOf(const kit::Bytes& file) {
         const uint32_t size = kit::Le32(file, at + 4);
         const size_t end = std::min<size_t>(file.size(), at + 8 + uint64_t{size} + (size & 1));
         const auto from = file.begin() + static_cast<long>(at);
-        chunks.push_back({std::string(from, from + 4),
-                          kit::Bytes(from, file.begin() + static_cast<long>(end))});
+        chunks.push_back(
+            {std::string(from, from + 4), kit::Bytes(from, file.begin() + static_cast<long>(end))});
         at = end;
     }
     return chunks;

@@ -109,7 +109,7 @@ TEST(OutputLayouts, OnlyTheSizeFieldsChangeWithTheSamples) {
     }
 }
 
-// What the sizes say of the samples and of the chunks after them: RIFF's exact sizes while
+// What the sizes say of the samples and of the chunks before them: RIFF's exact sizes while
 // they fit, "to the end" (0xFFFFFFFF in both) past them for the open form; the growing
 // form stays RIFF while its RIFF size fits and is RF64 from the first byte past it.
 TEST(OutputLayouts, SizesAtTheEndOfRiff) {

@@ -149,33 +149,65 @@ TEST(RunPlan, PastRiffTheSinkAndTheChoiceSayWhichLayout) {
 }
 
 // The file a run plans to write, as the up-front size check judges it: the layout's header
-// (82 bytes with ds64), the samples and the tag chunks after them where the header's sizes
-// can count them; where they cannot (past RIFF's sizes, or "to the end"), the output has
-// no tags.
-TEST(RunPlan, TheFilePlannedHoldsTheHeaderTheSamplesAndTheTagsItsSizesCount) {
+// (82 bytes with ds64), the tag chunks before the samples and the samples, in every layout.
+// The tags count where RIFF ends: samples that RIFF holds alone but not with them go past
+// it (RF64, "to the end", or refused), and a stream refused RF64 is cut a block earlier.
+TEST(RunPlan, TheFilePlannedHoldsTheHeaderTheTagsAndTheSamples) {
     const ConversionKind same = ConversionKind::SameChannels();
+    const ConversionKind four = ConversionKind::FourChannels({});
     const int64_t past = kLargest16 + 4;
+    constexpr int64_t kFourBlock = 32768 * 6;  // a four-channel block's 24-bit input
     struct Case {
         const char* name;
+        ConversionKind kind;
         int64_t available;
         PastRiff pastRiff;
         uint64_t tagBytes;
+        Outcome outcome;
+        const char* layout;
         uint64_t fileBytes;
+        int64_t bytesToConvert;  // of a stream, -1 for a file's
     };
     const Case cases[] = {
-        {"RIFF", 1000, PastRiff::Rf64, 1008, 46 + 2000 + 1008},
-        {"RIFF, no tags", 1000, PastRiff::Rf64, 0, 46 + 2000},
+        {"RIFF", same, 1000, PastRiff::Rf64, 1008, Outcome::Done, "RIFF", 46 + 1008 + 2000, -1},
+        {"RIFF, no tags", same, 1000, PastRiff::Rf64, 0, Outcome::Done, "RIFF", 46 + 2000, -1},
         // 4294967256 bytes of samples leave room for 1 more byte in the RIFF size.
-        {"the largest RIFF output, tags past its sizes", kLargest16, PastRiff::Rf64, 8,
-         46 + 2 * uint64_t{kLargest16}},
-        {"RF64", past, PastRiff::Rf64, 1008, 82 + 2 * uint64_t{past} + 1008},
-        {"RIFF to the end", past, PastRiff::Open, 1008, 46 + 2 * uint64_t{past}},
+        {"the largest RIFF output, a byte of tags", same, kLargest16, PastRiff::Rf64, 1,
+         Outcome::Done, "RIFF", 46 + 1 + 2 * uint64_t{kLargest16}, -1},
+        {"the largest RIFF output, tags past its sizes", same, kLargest16, PastRiff::Rf64, 8,
+         Outcome::Done, "RF64", 82 + 8 + 2 * uint64_t{kLargest16}, -1},
+        {"the largest RIFF output, tags past its sizes, refusing", same, kLargest16,
+         PastRiff::Refuse, 8, Outcome::OutputTooLarge, "", 0, -1},
+        {"the largest RIFF output, tags past its sizes, to the end", same, kLargest16,
+         PastRiff::Open, 8, Outcome::Done, "open", 46 + 8 + 2 * uint64_t{kLargest16}, -1},
+        {"RF64", same, past, PastRiff::Rf64, 1008, Outcome::Done, "RF64",
+         82 + 1008 + 2 * uint64_t{past}, -1},
+        {"RIFF to the end", same, past, PastRiff::Open, 1008, Outcome::Done, "open",
+         46 + 1008 + 2 * uint64_t{past}, -1},
+        // RIFF holds 8191 four-channel blocks and 524249 bytes more.
+        {"a stream refused RF64, tags in the room after its last block", four, kUnknownLength,
+         PastRiff::Refuse, 524249, Outcome::Done, "RIFF", 0, 8191 * kFourBlock},
+        {"a stream refused RF64, tags past that room", four, kUnknownLength, PastRiff::Refuse,
+         524250, Outcome::Done, "RIFF", 0, 8190 * kFourBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunPlan plan;
-        ASSERT_TRUE(PlanRun(same, Stereo(16), c.available, -1, plan, c.pastRiff).Ok());
-        EXPECT_EQ(plan.PlannedFileBytes(c.tagBytes), c.fileBytes);
+        const StreamFacts facts = Stereo(c.kind.FourChannel() ? 24 : 16);
+        const Result planned =
+            PlanRun(c.kind, facts, c.available, -1, plan, c.pastRiff, OutputSink::File, c.tagBytes);
+        ASSERT_EQ(static_cast<int>(planned.outcome), static_cast<int>(c.outcome));
+        if (!planned.Ok()) continue;
+        EXPECT_STREQ(LayoutName(plan.layout), c.layout);
+        if (c.bytesToConvert >= 0) {
+            EXPECT_EQ(plan.BytesToConvert(), c.bytesToConvert);
+            continue;
+        }
+        EXPECT_EQ(plan.PlannedFileBytes(), c.fileBytes);
+        EXPECT_TRUE(
+            plan.layout->StatesSizes(static_cast<uint64_t>(plan.PlannedDataBytes()), c.tagBytes) ||
+            plan.layout == &OpenRiffLayout())
+            << "the layout cannot describe the file planned";
     }
 }
 
