@@ -33,7 +33,7 @@ struct CommandLineAdditions {
     // can describe: RF64 (the default), RIFF that says "to the end", or a refusal (for
     // players that read RIFF only).
     PastRiff longOutputs = PastRiff::Rf64;
-    // When set, a conversion copies the input's tag chunks after the output's samples.
+    // When set, a conversion copies the input's tag chunks before the output's samples.
     bool keepTags = false;
     // When it points at a non-zero value, a conversion ends after the block in progress, and
     // a read or a write that waits on a stalled pipe gives up. Atomic: a signal handler on

@@ -1,5 +1,5 @@
-// The input's tag chunks as a run copies them after its output's samples: whole chunks of
-// up to 16 MiB, in the input's order.
+// The input's tag chunks as a run copies them into its output, before the samples: whole
+// chunks of up to 16 MiB, in the input's order.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 constexpr uint32_t kMaxCopiedTagBytes = 16u << 20;
 
 struct CopiedTags {
-    std::vector<uint8_t> bytes;             // the chunks as they follow the samples
+    std::vector<uint8_t> bytes;             // the chunks as the output holds them
     std::vector<wav::TagChunk> tooLarge;    // left out: larger than kMaxCopiedTagBytes
     std::vector<wav::TagChunk> unreadable;  // left out: the input did not deliver them
 };

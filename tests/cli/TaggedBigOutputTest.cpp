@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "BigOutputs.h"
@@ -182,6 +183,49 @@ TEST(TaggedBigOutput, Rf64CountsTheTagsBeforeItsSamples) {
             << probe.err;
         EXPECT_EQ(SoxiOfPipe(output, 's'), std::to_string(in.frames));
         ASSERT_EQ(::unlink(output.c_str()), 0);
+    }
+}
+
+// The largest 16-bit input whose output RIFF's sizes hold: with a LIST chunk to keep, the
+// file passes them. Refusing RF64, -n and the run refuse it; into a pipe the header says
+// "to the end", with the LIST chunk in it. Without the option it is RIFF, as before.
+TEST(TaggedBigOutput, TheTagsCountWhereRiffEnds) {
+    TempDir dir;  // the input is a hole but for its ends, the output a pipe: no disk
+    const std::string input = dir.File("in.wav");
+    const Bytes list = ListChunk("At the end of RIFF");
+    MakeBigInput(input, {16, 48000, 2147483628 / 4}, {list, {}});
+    const uint32_t dataBytes = 4294967256u;  // 0xFFFFFFFF - 38 - 1: a byte of room left
+    struct Case {
+        const char* name;
+        bool keepTags;
+        bool refused;  // with --no-rf64
+        Bytes header;  // what -o - writes first
+    };
+    const Bytes plain = RiffHeader(2, 48000, dataBytes);
+    Bytes toTheEnd = RiffHeaderWithSizes(2, 48000, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    toTheEnd.insert(toTheEnd.begin() + 38, list.begin(), list.end());
+    const Case cases[] = {
+        {"without the option", false, false, plain},
+        {"keeping the tags", true, true, toTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-q"};
+        if (c.keepTags) args.push_back("--keep-tags");
+        std::vector<std::string> refusing = args;
+        refusing.insert(refusing.end(), {"--no-rf64", "-n", input});
+        const RunResult judged = RunCli(refusing);
+        EXPECT_EQ(judged.exitCode, c.refused ? 1 : 0) << judged.err;
+        EXPECT_EQ(judged.err.find("would pass the 4 GiB") != std::string::npos, c.refused)
+            << judged.err;
+
+        args.insert(args.end(), {"-o", "-", input});
+        PipedCli run(args);
+        run.CloseInput();
+        const std::string& out = run.ReadOutput(c.header.size(), std::chrono::seconds(30));
+        ASSERT_GE(out.size(), c.header.size());
+        EXPECT_EQ(kit::Hex(Bytes(out.begin(), out.begin() + static_cast<long>(c.header.size()))),
+                  kit::Hex(c.header));
     }
 }
 
