@@ -101,10 +101,11 @@ Result PlanRun(const ConversionKind& kind, const StreamFacts& facts, int64_t ava
 }
 
 Result PlanPackedRun(const ConversionKind& kind, const PackedInput& input, int64_t available,
-                     int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink) {
+                     int64_t frameLimit, RunPlan& plan, PastRiff pastRiff, OutputSink sink,
+                     uint64_t leadingChunkBytes) {
     if (Result refused = PackedInputRefusal(kind.FourChannel(), input.frame, input.freq);
         !refused.Ok())
         return refused;
     return PlanFrames(kind.ForInput(input.frame), input.freq, 0, std::nullopt, available,
-                      frameLimit, plan, pastRiff, sink, 0);
+                      frameLimit, plan, pastRiff, sink, leadingChunkBytes);
 }

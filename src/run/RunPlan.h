@@ -101,4 +101,4 @@ struct PackedInput {
 // Refusals: those of PackedInputRefusal, OutputTooLarge.
 Result PlanPackedRun(const ConversionKind& kind, const PackedInput& input, int64_t available,
                      int64_t frameLimit, RunPlan& plan, PastRiff pastRiff = PastRiff::Rf64,
-                     OutputSink sink = OutputSink::File);
+                     OutputSink sink = OutputSink::File, uint64_t leadingChunkBytes = 0);
