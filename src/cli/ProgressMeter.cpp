@@ -34,8 +34,10 @@ std::string Bar(int percent) {
     return bar.append(filled, '#').append(kBarWidth - filled, ' ').append(number);
 }
 
-int Percent(double done, double total) {
-    return total > 0 ? static_cast<int>(std::clamp(100 * done / total, 0.0, 100.0)) : 0;
+// Of the bytes; a batch whose inputs all ended without any to convert is done too.
+int JobPercent(const JobFacts& facts) {
+    if (facts.totalBytes <= 0) return facts.inputsEnded == facts.inputs ? 100 : 0;
+    return static_cast<int>(std::clamp(100 * facts.doneBytes / facts.totalBytes, 0.0, 100.0));
 }
 
 // " 61x": `seconds` of audio converted in `elapsed` seconds, as a multiple of real time;
@@ -90,7 +92,7 @@ std::string ProgressMeter::Line(const ProgressFacts& facts, double elapsed) {
 
 std::string ProgressMeter::JobLine(const JobFacts& facts, double elapsed) {
     std::string line = std::to_string(facts.inputsEnded) + "/" + std::to_string(facts.inputs) +
-                       " files " + Bar(Percent(facts.doneBytes, facts.totalBytes));
+                       " files " + Bar(JobPercent(facts));
     line.append(Size(facts.doneBytes)).append(" of ").append(Size(facts.totalBytes));
     line.append(" elapsed ").append(MinutesSeconds(elapsed));
     // The rest of the bytes go at the pace of those done, on all the jobs together.
@@ -110,8 +112,7 @@ void ProgressMeter::Show(const ProgressFacts& facts) {
 void ProgressMeter::ShowJob(const JobFacts& facts, double elapsed) {
     if (!active_) return;
     // Drawn again when an input ends or the percentage moves.
-    const long state = static_cast<long>(facts.inputsEnded) * 101 +
-                       Percent(facts.doneBytes, facts.totalBytes);
+    const long state = static_cast<long>(facts.inputsEnded) * 101 + JobPercent(facts);
     Draw(JobLine(facts, elapsed), state, elapsed);
 }
 
