@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -30,13 +31,20 @@ public:
 
 private:
     struct Input {
-        double bytes = 0;     // its weight
-        double share = 0;     // of its conversion that ran, 0 to 1
+        int64_t bytes = 0;    // its weight
+        int64_t done = 0;     // of the weight, by the share of its conversion that ran
         double seconds = 0;   // of audio converted
         bool ended = false;
+        int64_t Total() const { return ended ? done : bytes; }
     };
+    // Applies `edit` to input `index`, keeping the sums in step: an update costs the same
+    // however many inputs the batch has.
+    void Apply(size_t index, const std::function<void(Input&)>& edit);
 
     mutable std::mutex mutex_;
     std::vector<Input> inputs_;
+    int64_t done_ = 0, total_ = 0;  // the sums of every input's done and Total
+    double seconds_ = 0;
+    size_t ended_ = 0;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
