@@ -18,10 +18,10 @@
 
 #include "Console.h"
 #include "CopyOther.h"
-#include "OutputFolder.h"
 #include "DescriptorShare.h"
 #include "InputSession.h"
 #include "OutputClaims.h"
+#include "OutputFolder.h"
 #include "Signals.h"
 #include "UpdateState.h"
 #include "run/TemporaryFiles.h"
@@ -121,8 +121,8 @@ std::vector<uint64_t> FileBytes(const std::vector<std::string>& inputs) {
     std::vector<uint64_t> bytes;
     for (const std::string& input : inputs) {
         struct stat info {};
-        const bool file = input != kStdStream && ::stat(input.c_str(), &info) == 0 &&
-                          S_ISREG(info.st_mode);
+        const bool file =
+            input != kStdStream && ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode);
         bytes.push_back(file ? static_cast<uint64_t>(info.st_size) : 0);
     }
     return bytes;

@@ -29,8 +29,8 @@ void JobProgress::Update(size_t index, const ProgressFacts& facts) {
     Apply(index, [&](Input& input) {
         if (input.bytes == 0 && facts.totalBytes > 0) input.bytes = facts.totalBytes;
         // The share by the time converted of the time planned, finer than the percentage.
-        const double share = facts.totalSeconds > 0 ? facts.doneSeconds / facts.totalSeconds
-                                                    : facts.percent / 100.0;
+        const double share =
+            facts.totalSeconds > 0 ? facts.doneSeconds / facts.totalSeconds : facts.percent / 100.0;
         input.done = std::llround(static_cast<double>(input.bytes) * std::clamp(share, 0.0, 1.0));
         input.seconds = facts.doneSeconds;
     });

@@ -31,9 +31,9 @@ public:
 
 private:
     struct Input {
-        int64_t bytes = 0;    // its weight
-        int64_t done = 0;     // of the weight, by the share of its conversion that ran
-        double seconds = 0;   // of audio converted
+        int64_t bytes = 0;   // its weight
+        int64_t done = 0;    // of the weight, by the share of its conversion that ran
+        double seconds = 0;  // of audio converted
         bool ended = false;
         int64_t Total() const { return ended ? done : bytes; }
     };

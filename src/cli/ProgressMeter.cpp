@@ -61,8 +61,9 @@ std::string Size(double bytes) {
         ++unit;
     }
     char text[32];
-    const char* format = unit == 0 || bytes >= 99.95 ? "%.0f %s" : bytes >= 9.995 ? "%.1f %s"
-                                                                                  : "%.2f %s";
+    const char* format = unit == 0 || bytes >= 99.95 ? "%.0f %s"
+                         : bytes >= 9.995            ? "%.1f %s"
+                                                     : "%.2f %s";
     std::snprintf(text, sizeof text, format, bytes, kUnits[unit]);
     return text;
 }

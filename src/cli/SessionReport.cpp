@@ -80,19 +80,21 @@ void SessionReport::Warnings(const TForm1& form) {
     if (run.claimedBytes > run.availableBytes && run.availableBytes >= 0 &&
         run.plannedBytes >= run.availableBytes)
         console_.Note(input_ + ": warning: the data chunk claims " +
-                     Seconds(InputSeconds(form, run.claimedBytes)) + " seconds, the file holds " +
-                     Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
+                      Seconds(InputSeconds(form, run.claimedBytes)) + " seconds, the file holds " +
+                      Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
     if (run.inputEndedEarly && run.claimedBytes >= 0)
-        console_.Note(input_ + ": warning: the input ended before its data chunk did; " + converted);
+        console_.Note(input_ + ": warning: the input ended before its data chunk did; " +
+                      converted);
     if (run.restLeftOut)
-        console_.Note(input_ + ": warning: the output reached the 4 GiB that a WAV file can hold; " +
-                     converted + ", the rest of the stream was left out");
+        console_.Note(input_ +
+                      ": warning: the output reached the 4 GiB that a WAV file can hold; " +
+                      converted + ", the rest of the stream was left out");
     // A header on a pipe cannot be corrected afterwards; one that says "to the end" needs
     // no correction.
     if (outputToStdout_ && !run.sizesToTheEnd && run.framesWritten != PlannedFrames(form))
         console_.Note("standard output: warning: the header promises " +
-                     Seconds(InputSeconds(form, run.plannedBytes)) + " seconds, " + converted +
-                     ": the input's true length differs from what its header promised");
+                      Seconds(InputSeconds(form, run.plannedBytes)) + " seconds, " + converted +
+                      ": the input's true length differs from what its header promised");
     TagWarnings(form);
 }
 
@@ -100,16 +102,16 @@ void SessionReport::TagWarnings(const TForm1& form) {
     const CopiedTags& tags = form.lastTags;
     for (const wav::TagChunk& chunk : tags.tooLarge)
         console_.Note(input_ + ": warning: the " + chunk.id + " chunk of " +
-                     std::to_string(chunk.payloadBytes) +
-                     " bytes is larger than 16 MiB: it is left out");
+                      std::to_string(chunk.payloadBytes) +
+                      " bytes is larger than 16 MiB: it is left out");
     for (const wav::TagChunk& chunk : tags.unreadable)
         console_.Note(input_ + ": warning: the " + chunk.id +
-                     " chunk could not be read: it is left out");
+                      " chunk could not be read: it is left out");
     if (form.lastTagsLeftOut)
         console_.Note(output_ + ": warning: the tags are left out: " +
-                     (form.lastRun.sizesToTheEnd || !outputToStdout_
-                          ? "its header cannot count them after the samples"
-                          : "the samples did not come to what its header promised"));
+                      (form.lastRun.sizesToTheEnd || !outputToStdout_
+                           ? "its header cannot count them after the samples"
+                           : "the samples did not come to what its header promised"));
 }
 
 void SessionReport::Interrupted(const TForm1& form) {

@@ -1,6 +1,6 @@
 // Several inputs in one run: each converted as if the window had just been started, its log
-// whole under a "==> INPUT <==" header (with --log), a summary on stderr; -j runs them at once with the
-// same files and the same output.
+// whole under a "==> INPUT <==" header (with --log), a summary on stderr; -j runs them at once with
+// the same files and the same output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -16,7 +16,8 @@ const kit::Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
 const char* const kHeaderLog =
     "RIFF\n17676\nWAVE\n+sub chanck 1\nfmt \n16\n freq=44100\n channel=2\n navg=176400\n"
     " nblock=4\n nbit=16\n+sub chanck 2\ndata\n17640\n"
-    "データサイズは、16ビットです。 \nblockサイズは、4ビットです。 \nチャンネル数は、2ビットです。 \n";
+    "データサイズは、16ビットです。 \nblockサイズは、4ビットです。 \nチャンネル数は、2ビットです。 "
+    "\n";
 // ... and of its conversion: the header read again, the block, the end.
 const char* const kConversionLog =
     "RIFF\n17676\nWAVE\n+sub chanck 1\nfmt \n16\n freq=44100\n channel=2\n navg=176400\n"
@@ -155,8 +156,12 @@ TEST_F(PrintedBatch, TheSummaryCountsEveryWayAnInputEnded) {
     ASSERT_EQ(::mkdir(dir.File("album").c_str(), 0777), 0);
     WriteFile(dir.File("album/track.wav"), kit::NoiseWav(kStereo16, 4410, 3));
     WriteFile(dir.File("album/cover.jpg"), Bytes(10, 'j'));
-    std::vector<std::string> args = {"--update", "-d", out, dir.File("a.wav"),
-                                     dir.File("eight.wav"), dir.File("missing.wav"),
+    std::vector<std::string> args = {"--update",
+                                     "-d",
+                                     out,
+                                     dir.File("a.wav"),
+                                     dir.File("eight.wav"),
+                                     dir.File("missing.wav"),
                                      dir.File("album")};
     RunResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, 1);

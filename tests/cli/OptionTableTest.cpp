@@ -19,11 +19,11 @@ static void PrintTo(const CliOptions& o, std::ostream* os) {
     *os << "{mode " << static_cast<int>(o.mode) << ", inputs";
     for (const std::string& input : o.inputs) *os << " '" << input << "'";
     *os << ", output " << text(o.output) << ", outputDir " << text(o.outputDir) << ", seconds "
-        << text(o.seconds) << ", yes " << o.yes << ", quiet " << o.quiet << ", log " << o.log << ", fourChannel "
+        << text(o.seconds) << ", yes " << o.yes << ", quiet " << o.quiet << ", fourChannel "
         << o.fourChannel << ", ch34Item " << o.ch34Item << ", zeroCh12 " << o.zeroCh12
         << ", longOutputs " << static_cast<int>(o.longOutputs) << ", keepTags " << o.keepTags
         << ", sync " << o.sync << ", jobs " << o.jobs << ", copyOther " << o.copyOther
-        << ", update " << o.update << "}";
+        << ", update " << o.update << ", log " << o.log << "}";
 }
 
 namespace cli_test {

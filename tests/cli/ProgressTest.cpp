@@ -151,12 +151,11 @@ const char* const kBatchDone =
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgressLine,
-    ::testing::Values(
-        LineCase{"OneInput", {}, 1, {kDone}},
-        LineCase{"BatchInTurn", {}, 2, {kFirstRuns, kFirstEnded, kBatchDone}},
-        // Jobs at once: the main thread draws the line as the jobs tally it.
-        LineCase{"BatchAtOnce", {"-j", "2"}, 2, {kBatchDone}},
-        LineCase{"QuietBatch", {"-q"}, 2, {}}),
+    ::testing::Values(LineCase{"OneInput", {}, 1, {kDone}},
+                      LineCase{"BatchInTurn", {}, 2, {kFirstRuns, kFirstEnded, kBatchDone}},
+                      // Jobs at once: the main thread draws the line as the jobs tally it.
+                      LineCase{"BatchAtOnce", {"-j", "2"}, 2, {kBatchDone}},
+                      LineCase{"QuietBatch", {"-q"}, 2, {}}),
     kit::ParamName);
 
 // The line's arithmetic: what is left goes at the speed so far.
@@ -168,7 +167,8 @@ TEST(ProgressLineText, SaysTheTimesAndTheSpeed) {
     // Before the first block, and from a stream of unknown length.
     EXPECT_EQ(ProgressMeter::Line({0, 0, 240}, 0),
               "[                ]   0% 00:00 of 04:00 elapsed 00:00");
-    EXPECT_EQ(ProgressMeter::Line({37, 5, 0}, 2), "[#####           ]  37% 00:05 elapsed 00:02 2.5x");
+    EXPECT_EQ(ProgressMeter::Line({37, 5, 0}, 2),
+              "[#####           ]  37% 00:05 elapsed 00:02 2.5x");
 }
 
 // A batch's line: the inputs ended of all, the bytes done of the total, the rest at the pace
