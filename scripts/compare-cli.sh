@@ -88,7 +88,7 @@ cases=(
     "--no-rf64 -o out.wav in24.wav"
     "--long open -o out.wav in24.wav"
     "--long=rf64 -o out.wav in24.wav"
-    "--lo refuse -o out.wav in24.wav"
+    "--lon refuse -o out.wav in24.wav"
     "-o out.wav -- -dash.wav"
     "-4 --ch34 mono -t 1 -y take.flac"
     "-n -4 --long=open --keep-tags --sync take.flac"
@@ -162,6 +162,9 @@ cases=(
     "--no-rf64 -o - - < \"\$big/big16.wav\" | md5sum"
     "--long=open -4 -o - - < \"\$big/big24.wav\" | md5sum"
 )
+
+# Each again with --log, which prints the window's log (without it only -n prints its own).
+for line in "${cases[@]}"; do cases+=("--log $line"); done
 
 # Runs one command line with `cli` in a fresh copy of the inputs at `dir`; leaves there
 # stdout, stderr, status and files (the md5 of every file the run left).

@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,10 @@
 
 #include "Console.h"
 #include "CopyOther.h"
-#include "OutputFolder.h"
 #include "DescriptorShare.h"
 #include "InputSession.h"
 #include "OutputClaims.h"
+#include "OutputFolder.h"
 #include "Signals.h"
 #include "UpdateState.h"
 #include "run/TemporaryFiles.h"
@@ -34,8 +35,10 @@ using Clock = std::chrono::steady_clock;
 // before it. Woken again and again, as a wake-up can come just before the call blocks.
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 constexpr auto kWakeEvery = std::chrono::milliseconds(100);
-// The main thread looks at the jobs at least this often, whatever it was told.
+// The main thread looks at the jobs at least this often, whatever it was told; more often
+// while it draws the progress line of jobs at once, whose elapsed time counts seconds.
 constexpr auto kLookEvery = std::chrono::milliseconds(1000);
+constexpr auto kDrawEvery = std::chrono::milliseconds(200);
 
 // How each input ended, for the summary and the exit status.
 class Tally {
@@ -103,6 +106,28 @@ std::vector<OutputClaims::Input> InputsOf(const CliOptions& options) {
 
 std::string Header(const std::string& input) { return "==> " + input + " <==\n"; }
 
+// What the consoles of a run print besides the reasons: the log with --log (and for -n,
+// whose log, the header, is what it prints), the rest of standard error unless -q.
+ConsoleShows ShowsOf(const CliOptions& options, bool atOnce) {
+    ConsoleShows shows;
+    shows.log = options.log || (options.mode == CliOptions::Mode::Inspect && !options.quiet);
+    shows.logToStderr = !atOnce && options.OutputToStdout();
+    shows.notes = !options.quiet;
+    return shows;
+}
+
+// The size of each input's file, 0 for one that is none (a pipe) or cannot be looked at.
+std::vector<uint64_t> FileBytes(const std::vector<std::string>& inputs) {
+    std::vector<uint64_t> bytes;
+    for (const std::string& input : inputs) {
+        struct stat info {};
+        const bool file =
+            input != kStdStream && ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        bytes.push_back(file ? static_cast<uint64_t>(info.st_size) : 0);
+    }
+    return bytes;
+}
+
 // The inputs of one run and the threads that take them in input order. In turn, the one
 // thread writes each log as it comes; at once, each job writes into a capture of its own,
 // which the main thread prints when every job before it has been printed.
@@ -111,12 +136,17 @@ public:
     explicit Batch(const CliOptions& options)
         : options_(options),
           atOnce_(options.jobs > 1 && options.inputs.size() > 1),
-          console_(options.quiet, !atOnce_ && options.OutputToStdout()),
+          console_(ShowsOf(options, atOnce_)),
           jobs_(options.inputs.size()),
           claims_(InputsOf(options)),
           descriptors_(options.inputs.size()) {
         if (options.update && options.outputDir && options.mode == CliOptions::Mode::Convert)
             update_.emplace(*options.outputDir);
+        // A person at the terminal sees how far the whole batch is.
+        if (Several() && !options.quiet && ::isatty(2) == 1) {
+            progress_.emplace(FileBytes(options.inputs));
+            console_.FollowJob(*progress_);
+        }
         // A job that waits for an earlier input's claim holds no file meanwhile.
         claims_.OnWait([this](bool waiting) {
             if (waiting)
@@ -142,6 +172,7 @@ private:
     InputResult RunJob(size_t index);
     // Waits until a job ends or a signal comes; wakes blocked jobs once a stop is due.
     void Wait();
+    // Counts (and, at once, prints) the jobs ended in input order since the last call.
     void TakeFinished();
     // --copy-other, after the conversions: each other file into its folder under -d.
     void CopyOtherFiles();
@@ -157,6 +188,7 @@ private:
     OutputClaims claims_;           // no two inputs write one output
     DescriptorShare descriptors_;   // an input that found none free runs again
     std::optional<UpdateState> update_;  // with --update
+    std::optional<JobProgress> progress_;  // a batch's progress line on a terminal
     size_t next_ = 0;               // the next input to start, under mutex_
     size_t taken_ = 0;              // the jobs counted (and, at once, printed) so far
     Clock::time_point nextWake_{};  // when the jobs are woken next, once a stop came
@@ -181,8 +213,8 @@ int Batch::Run() {
     else if (started == 0)
         for (; taken_ < jobs_.size(); ++taken_) tally_.Add({Verdict::Failed});
     CopyOtherFiles();
-    if (Several() && !options_.quiet)
-        console_.Say(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
+    if (Several())
+        console_.Note(tally_.Summary(options_.mode == CliOptions::Mode::Inspect, jobs_.size()));
     return tally_.ExitStatus();
 }
 
@@ -221,6 +253,11 @@ void Batch::Work() {
             result = RunJob(index);
         }
         descriptors_.End();
+        if (progress_) {
+            progress_->End(index);
+            // In turn this thread draws the line; at once the main thread does.
+            if (!atOnce_) console_.ShowJob();
+        }
         // Later inputs wait for this one's claim: whatever it came to (a refusal before its
         // output step, an error that ended its session), it claims nothing more.
         claims_.Settle(index);
@@ -237,9 +274,10 @@ void Batch::Work() {
 
 InputResult Batch::RunJob(size_t index) {
     const std::string& input = options_.inputs[index];
-    Console captured(options_.quiet, jobs_[index].capture);
+    Console captured(ShowsOf(options_, atOnce_), jobs_[index].capture);
+    if (progress_) captured.FollowJob(*progress_);
     Console& console = atOnce_ ? captured : console_;
-    if (!atOnce_ && Several() && !options_.quiet) console.Put(1, Header(input));
+    if (!atOnce_ && Several() && console.Logs()) console.Put(1, Header(input));
     try {
         // The start-up warning is for a person at a terminal, once a run: a script's or a
         // cron job's stderr does not get it (--help, --version and the manual carry it).
@@ -256,7 +294,8 @@ InputResult Batch::RunJob(size_t index) {
 
 void Batch::Wait() {
     const Clock::time_point now = Clock::now();
-    auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kLookEvery);
+    auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+        progress_ && atOnce_ ? kDrawEvery : kLookEvery);
     if (cli_signals::Received() != 0) {
         descriptors_.Stop();
         if (nextWake_ == Clock::time_point{}) nextWake_ = now + kStopGrace;
@@ -278,19 +317,21 @@ void Batch::TakeFinished() {
         Job& job = jobs_[taken_];
         {
             const std::lock_guard lock(mutex_);
-            if (!job.done) return;
+            if (!job.done) break;
         }
         if (atOnce_) {
             // A standard output that nobody drains blocks this thread: a second stop signal
             // must reach it here too, to end the program.
             const cli_signals::StopSignalsHere here;
-            if (!options_.quiet) console_.Put(1, Header(options_.inputs[taken_]));
+            if (console_.Logs()) console_.Put(1, Header(options_.inputs[taken_]));
             console_.Put(1, job.capture.out);
             console_.Put(2, job.capture.err);
             job.capture = {};
         }
         tally_.Add(job.result);
     }
+    // At once, the jobs' threads only tally the progress: this one draws the line.
+    if (atOnce_) console_.ShowJob();
 }
 
 void Batch::CopyOtherFiles() {

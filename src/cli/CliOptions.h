@@ -17,7 +17,8 @@ struct CliOptions {
     // -t: tick the length limit with this text, a number in the locale's notation
     std::optional<std::string> seconds;
     bool yes = false;          // -y: answer Yes to deleting an existing output
-    bool quiet = false;        // -q
+    bool quiet = false;        // -q: of standard error, the reasons only
+    bool log = false;          // --log: the window's log on standard output
     bool fourChannel = false;  // -4
     int ch34Item = -1;         // --ch34: the item picked, -1 for none
     bool zeroCh12 = false;     // --zero-ch12

@@ -20,20 +20,42 @@ std::string Printable(std::string text) {
 
 }  // namespace
 
-Console::Console(bool quiet, bool logToStderr)
-    : quiet_(quiet), logFd_(logToStderr ? 2 : 1), meter_(!quiet) {
+Console::Console(const ConsoleShows& shows)
+    : shows_(shows), logFd_(shows.logToStderr ? 2 : 1), meter_(shows.notes) {
     terminal_[1] = ::isatty(1) == 1;
     terminal_[2] = ::isatty(2) == 1;
 }
 
-Console::Console(bool quiet, Capture& capture)
-    : quiet_(quiet), capture_(&capture), logFd_(1), meter_(false) {}
+Console::Console(const ConsoleShows& shows, Capture& capture)
+    : shows_(shows), capture_(&capture), logFd_(1), meter_(false) {}
 
 void Console::Log(const std::string& line) {
-    if (!quiet_) Put(logFd_, line + "\n");
+    if (shows_.log) Put(logFd_, line + "\n");
 }
 
 void Console::Say(const std::string& message) { Put(2, "s32conv-cli: " + message + "\n"); }
+
+void Console::Note(const std::string& message) {
+    if (shows_.notes) Say(message);
+}
+
+void Console::StartProgress(size_t input, size_t) {
+    input_ = input - 1;
+    if (!job_) meter_.Start();
+}
+
+void Console::Progress(const ProgressFacts& facts) {
+    if (!job_) {
+        meter_.Show(facts);
+        return;
+    }
+    job_->Update(input_, facts);
+    ShowJob();
+}
+
+void Console::ShowJob() {
+    if (job_ && meter_.Active()) meter_.ShowJob(job_->Facts(), job_->Elapsed());
+}
 
 void Console::Put(int fd, const std::string& text) {
     if (text.empty() || (fd == 1 && !stdoutOpen_)) return;

@@ -287,13 +287,19 @@ constexpr OptionRow kOptions[] = {
      .written = JobsWritten,
      .help = "convert up to N inputs at once, on threads (default: 1);\n"
              "the logs still come whole and in the order of the inputs"},
-    // The hint is for a user to run: it shows what it does.
+    // The hint is for a user to run: it shows what it does (neither the log nor -q).
+    {.name = "log",
+     .apply = SetFlag<&CliOptions::log>,
+     .written = FlagWritten<&CliOptions::log>,
+     .help = "print the window's log (each INPUT's header and steps)\n"
+             "on standard output, on standard error with -o -\n"
+             "(-n prints its header without it, unless -q)"},
     {.name = "quiet",
      .letter = 'q',
      .apply = SetFlag<&CliOptions::quiet>,
      .written = FlagWritten<&CliOptions::quiet>,
-     .help = "print neither the start-up warning, the log nor the\n"
-             "progress bar"},
+     .help = "print only the reasons for refusals and failures: no\n"
+             "warnings, summary, progress bar or start-up warning"},
     {.name = "help",
      .letter = 'h',
      .apply = SetMode<Mode::Help>,

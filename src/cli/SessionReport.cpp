@@ -55,7 +55,7 @@ void SessionReport::StoppedBeforeConversion() {
 void SessionReport::Box(const vcl::ScriptedWindowSystem::Box& box) {
     if (box.error)
         console_.Say(box.text);
-    else if (box.flags != vcl::MB_YESNO && !console_.Quiet() &&
+    else if (box.flags != vcl::MB_YESNO && console_.Notes() &&
              (startupWarning_ || box.text != kStartupWarningText))
         console_.Say(box.caption + ": " + box.text);
 }
@@ -66,8 +66,10 @@ void SessionReport::Progress(const TForm1& form, int percent) {
     facts.percent = percent;
     facts.doneSeconds = InputSeconds(form, run.bytesRead);
     // A stream that names no length is planned to the end of what RIFF holds: no total.
-    if (run.availableBytes >= 0 || run.claimedBytes >= 0)
+    if (run.availableBytes >= 0 || run.claimedBytes >= 0) {
         facts.totalSeconds = InputSeconds(form, run.plannedBytes);
+        facts.totalBytes = run.plannedBytes;
+    }
     console_.Progress(facts);
 }
 
@@ -77,32 +79,34 @@ void SessionReport::Warnings(const TForm1& form) {
     // Only when the run went to the file's end: a length limit may have stopped it before.
     if (run.claimedBytes > run.availableBytes && run.availableBytes >= 0 &&
         run.plannedBytes >= run.availableBytes)
-        console_.Say(input_ + ": warning: the data chunk claims " +
-                     Seconds(InputSeconds(form, run.claimedBytes)) + " seconds, the file holds " +
-                     Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
+        console_.Note(input_ + ": warning: the data chunk claims " +
+                      Seconds(InputSeconds(form, run.claimedBytes)) + " seconds, the file holds " +
+                      Seconds(InputSeconds(form, run.availableBytes)) + " seconds; " + converted);
     if (run.inputEndedEarly && run.claimedBytes >= 0)
-        console_.Say(input_ + ": warning: the input ended before its data chunk did; " + converted);
+        console_.Note(input_ + ": warning: the input ended before its data chunk did; " +
+                      converted);
     if (run.restLeftOut)
-        console_.Say(input_ + ": warning: the output reached the 4 GiB that a WAV file can hold; " +
-                     converted + ", the rest of the stream was left out");
+        console_.Note(input_ +
+                      ": warning: the output reached the 4 GiB that a WAV file can hold; " +
+                      converted + ", the rest of the stream was left out");
     // A header on a pipe cannot be corrected afterwards; one that says "to the end" needs
     // no correction.
     if (outputToStdout_ && !run.sizesToTheEnd && run.framesWritten != PlannedFrames(form))
-        console_.Say("standard output: warning: the header promises " +
-                     Seconds(InputSeconds(form, run.plannedBytes)) + " seconds, " + converted +
-                     ": the input's true length differs from what its header promised");
+        console_.Note("standard output: warning: the header promises " +
+                      Seconds(InputSeconds(form, run.plannedBytes)) + " seconds, " + converted +
+                      ": the input's true length differs from what its header promised");
     TagWarnings(form);
 }
 
 void SessionReport::TagWarnings(const TForm1& form) {
     const CopiedTags& tags = form.lastTags;
     for (const wav::TagChunk& chunk : tags.tooLarge)
-        console_.Say(input_ + ": warning: the " + chunk.id + " chunk of " +
-                     std::to_string(chunk.payloadBytes) +
-                     " bytes is larger than 16 MiB: it is left out");
+        console_.Note(input_ + ": warning: the " + chunk.id + " chunk of " +
+                      std::to_string(chunk.payloadBytes) +
+                      " bytes is larger than 16 MiB: it is left out");
     for (const wav::TagChunk& chunk : tags.unreadable)
-        console_.Say(input_ + ": warning: the " + chunk.id +
-                     " chunk could not be read: it is left out");
+        console_.Note(input_ + ": warning: the " + chunk.id +
+                      " chunk could not be read: it is left out");
 }
 
 void SessionReport::Interrupted(const TForm1& form) {

@@ -38,7 +38,7 @@ public:
     // every block, when the bar moves.
     void Progress(const TForm1& form, int percent);
     // After a converted run of `form`: the warnings about what it converted, and about the
-    // tag chunks it left out.
+    // tag chunks it left out (none with -q).
     void Warnings(const TForm1& form);
     // After a run of `form` that a stop ended: what it converted and what the output holds.
     void Interrupted(const TForm1& form);

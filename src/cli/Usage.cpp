@@ -23,9 +23,11 @@ const char* const kHead =
     "(not a terminal); a folder, with -d, is its audio files, each converted into the\n"
     "same place under DIR. An input refused for what it holds gets a line that says what to\n"
     "do next: for a FLAC, Ogg, MP3 or AIFF file the pipe from its decoder.\n"
-    "The window's log goes to standard output (to standard error with -o -), headed by\n"
-    "'==> INPUT <==' when there are several; reasons, warnings and the progress bar go\n"
-    "to standard error, and the start-up warning too when standard error is a terminal.\n"
+    "Standard output gets nothing but the WAV of -o -, unless --log asks for the window's\n"
+    "log: it goes there (to standard error with -o -), headed by '==> INPUT <==' when\n"
+    "there are several; -n prints it without --log, unless -q. Reasons, warnings and, for\n"
+    "several inputs, a summary go to standard error; on a terminal also the start-up\n"
+    "warning and a progress line, the whole batch's for several inputs.\n"
     "\n"
     "Options:\n";
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     cli_signals::Install();
     std::string error;
     std::optional<CliOptions> options = ParseCommandLine(argc, argv, error);
-    Console console(false, false);
+    Console console{ConsoleShows{}};
     // The command line says what to do; only then are its folder INPUTs walked (the parser
     // reads no file).
     if (options && (options->mode == CliOptions::Mode::Convert ||

@@ -1,6 +1,6 @@
 // Several inputs in one run: each converted as if the window had just been started, its log
-// whole under a "==> INPUT <==" header, a summary on stderr; -j runs them at once with the
-// same files and the same output.
+// whole under a "==> INPUT <==" header (with --log), a summary on stderr; -j runs them at once with
+// the same files and the same output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,12 +35,12 @@ protected:
                   dir.File("missing.wav"), dir.File("mono.wav"), dir.File("c.wav")};
     }
 
-    RunResult RunBatch(const std::vector<std::string>& options) {
+    RunResult RunBatch(const std::vector<std::string>& options, const RunOptions& run = {}) {
         Empty(outDir);
         std::vector<std::string> args = options;
         args.insert(args.end(), {"-d", outDir});
         args.insert(args.end(), inputs.begin(), inputs.end());
-        return RunCli(args);
+        return RunCli(args, run);
     }
 
     std::map<std::string, Bytes> Outputs() {
@@ -61,13 +61,13 @@ TEST_F(Batch, ConvertsEachAsIfAloneAndSumsUp) {
     std::map<std::string, Bytes> alone;
     for (const std::string& input : inputs) {
         Empty(outDir);
-        const RunResult r = RunCli({"-d", outDir, input});
+        const RunResult r = RunCli({"-d", outDir, input}, {.log = true});
         expectedOut += "==> " + input + " <==\n" + r.out;
         for (auto& [name, bytes] : Outputs()) alone[name] = bytes;
     }
     ASSERT_EQ(alone.size(), 4u);
 
-    const RunResult r = RunBatch({});
+    const RunResult r = RunBatch({}, {.log = true});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, expectedOut);
     const auto errLines = Lines(r.err);
@@ -93,9 +93,9 @@ TEST_F(Batch, ConvertsEachAsIfAloneAndSumsUp) {
 }
 
 TEST_F(Batch, JobsAtOnceGiveTheFilesAndTheOutputOfJobsInTurn) {
-    const RunResult inTurn = RunBatch({"-j", "1"});
+    const RunResult inTurn = RunBatch({"-j", "1"}, {.log = true});
     const auto filesInTurn = Outputs();
-    const RunResult atOnce = RunBatch({"-j", "4"});
+    const RunResult atOnce = RunBatch({"-j", "4"}, {.log = true});
     EXPECT_EQ(atOnce.exitCode, inTurn.exitCode);
     EXPECT_EQ(atOnce.out, inTurn.out);
     EXPECT_EQ(atOnce.err, inTurn.err);

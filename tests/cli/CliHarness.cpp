@@ -182,6 +182,8 @@ std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
 
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
     std::vector<std::string> argv = CliCommand(options.unprivileged);
+    // First, before any "--" of the arguments.
+    if (options.log) argv.emplace_back("--log");
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, options);
 }

@@ -44,6 +44,9 @@ struct RunOptions {
     std::string stdoutFile;                // stdout is this file (created) instead of a pipe
     std::string stderrFile;                // stderr is this file (created) instead of a pipe
     std::vector<std::string> environment;  // "NAME=value": set in the child besides ours
+    // RunCli only: --log before the arguments, for a test that reads the window's log (on
+    // stdout; on stderr with -o -)
+    bool log = false;
 };
 
 // Runs argv[0] (a path) with the arguments that follow, waits for it and returns its

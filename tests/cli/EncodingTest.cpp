@@ -119,7 +119,7 @@ TEST_P(Encoding, OnlyPcmConvertsEverywhere) {
     for (const Command& command : commands) {
         SCOPED_TRACE(command.args[0] + " " + command.args[1]);
         ::unlink(output.c_str());
-        const RunResult r = RunCli(command.args);
+        const RunResult r = RunCli(command.args, {.log = true});
         if (converts) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
             continue;

@@ -81,6 +81,7 @@ TEST_P(SystemFailure, NamesTheOutputAndTheSystemsReason) {
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-o", output, input});
 
+    options.log = true;
     const RunResult r = RunCli(args, options);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     const std::string expected = "s32conv-cli: " + output + ": " + c.reason;

@@ -88,7 +88,7 @@ TEST_F(FolderWalk, MirrorsTheTreeUnderTheOutputFolder) {
         fs::remove_all(out);
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"-d", "out", c.spelling});
-        const RunResult r = RunCli(args, {.workingDir = dir.Path()});
+        const RunResult r = RunCli(args, {.workingDir = dir.Path(), .log = true});
         EXPECT_EQ(r.exitCode, hasFlac ? 1 : 0) << r.err;
 
         std::set<std::string> expected;
@@ -164,7 +164,7 @@ TEST_F(FolderWalk, InspectAnswersForEveryFileAndWritesNothing) {
 }
 
 TEST_F(FolderWalk, FolderWithoutOutputFolderIsAUsageError) {
-    const RunResult r = RunCli({"Music/"}, {.workingDir = dir.Path()});
+    const RunResult r = RunCli({"Music/"}, {.workingDir = dir.Path(), .log = true});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(HasLine(
         r.err, "s32conv-cli: a folder as INPUT needs -d DIR, the folder its tree of outputs goes to"))

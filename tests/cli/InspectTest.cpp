@@ -128,7 +128,8 @@ TEST_P(InspectAnswers, AsTheSameCommandWithoutItWould) {
     const RunResult n = RunCli(inspect);
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"})
         << "inspecting wrote a file";
-    const RunResult convert = RunCli(args);
+    // -n prints its log without --log; the conversion's is asked for.
+    const RunResult convert = RunCli(args, {.log = true});
 
     EXPECT_EQ(n.exitCode, c.exitCode) << n.out << n.err;
     EXPECT_EQ(convert.exitCode, c.exitCode) << convert.err;
@@ -250,6 +251,7 @@ TEST_P(BadInput, ExitsOneWithAReasonAndWritesNothing) {
 
     std::vector<std::string> args = c.mode;
     args.push_back(input);
+    options.log = true;
     const RunResult r = RunCli(args, options);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     const auto errors = ErrorLines(r.err);
@@ -299,7 +301,7 @@ TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(a == "IN" ? input : a);
 
-    const RunResult r = RunCli(args);
+    const RunResult r = RunCli(args, {.log = true});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.out, "");
     const auto lines = Lines(r.err);

@@ -198,7 +198,7 @@ TEST(KeepTags, AChunkPast16MiBIsLeftOutWithAWarning) {
         input, listAt + static_cast<int64_t>(list.size()),
         {{0, head}, {static_cast<int64_t>(head.size()), bextHead}, {listAt, list}}));
     const std::string output = dir.File("out.wav");
-    const RunResult r = RunCli({"-q", "--keep-tags", "-o", output, input});
+    const RunResult r = RunCli({"--keep-tags", "-o", output, input});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "s32conv-cli: " + input + ": warning: the bext chunk of " +
                          std::to_string(kBig) + " bytes is larger than 16 MiB: it is left out\n");

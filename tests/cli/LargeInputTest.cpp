@@ -87,7 +87,7 @@ std::vector<std::string> SummaryLines(int bits) {
 void ExpectOneSecondConverted(const std::string& input, const Bytes& samples, int bits,
                               const TempDir& dir) {
     const std::string output = dir.File("out.wav");
-    const RunResult r = RunCli({"-t", "1", "-o", output, input});
+    const RunResult r = RunCli({"-t", "1", "-o", output, input}, {.log = true});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const size_t blockBytes = 32768 * 2 * bits / 8;
     EXPECT_TRUE(HasLine(r.out, "read_size0= " + std::to_string(blockBytes))) << r.out;
@@ -123,7 +123,7 @@ TEST(LargeInput, A24BitFileOf2_4GBIsReadConvertedToTheLimitAndRefusedBeyond4GiBW
 
     // Four channels of all of it would need 6.4 GB: refused when RF64 is.
     const std::string output4 = dir.File("out4.wav");
-    const RunResult refused = RunCli({"-4", "--no-rf64", "-o", output4, input});
+    const RunResult refused = RunCli({"-4", "--no-rf64", "-o", output4, input}, {.log = true});
     EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
     EXPECT_TRUE(HasLine(refused.out, kTooLargeLine)) << refused.out;
     EXPECT_NE(refused.err.find(output4 + ": would pass the 4 GiB"), std::string::npos)

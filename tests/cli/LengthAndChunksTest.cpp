@@ -38,7 +38,7 @@ TEST_P(LengthLimit, StopsAfterTheBlockThatPassesIt) {
     const bool four = std::find(c.options.begin(), c.options.end(), "-4") != c.options.end();
     const int channels = four ? 4 : 2;
 
-    const RunResult r = Convert(c.options);
+    const RunResult r = Convert(c.options, {.log = true});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
 
@@ -96,6 +96,7 @@ TEST_P(LimitInLocale, ReadsADotAndTheLocalesSeparator) {
     WriteInput(kit::NoiseWav(kStereo16At44100, 4 * 44100));
     RunOptions options;
     options.environment = {std::string("LC_ALL=") + c.locale, std::string("LANG=") + c.locale};
+    options.log = true;
 
     const RunResult r = Convert({"-t", c.seconds}, options);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;

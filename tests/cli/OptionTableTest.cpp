@@ -23,7 +23,7 @@ static void PrintTo(const CliOptions& o, std::ostream* os) {
         << o.fourChannel << ", ch34Item " << o.ch34Item << ", zeroCh12 " << o.zeroCh12
         << ", longOutputs " << static_cast<int>(o.longOutputs) << ", keepTags " << o.keepTags
         << ", sync " << o.sync << ", jobs " << o.jobs << ", copyOther " << o.copyOther
-        << ", update " << o.update << "}";
+        << ", update " << o.update << ", log " << o.log << "}";
 }
 
 namespace cli_test {
@@ -104,7 +104,7 @@ std::vector<LineCase> LineCases() {
     std::vector<LineCase> cases = {
         {{"-4", "--ch34", "mono", "-t", "1.5", "-y", kRefused}, "take_32bit_4ch.wav"},
         {{"-4yt2.5", "--ch34=mono-inverted", "--zero-ch12", kRefused}, "take_32bit_4ch.wav"},
-        {{"--four", "--ch=stereo", "--zero", "--keep", "--sy", "--lo=open", kRefused},
+        {{"--four", "--ch=stereo", "--zero", "--keep", "--sy", "--lon=open", kRefused},
          "take_32bit_4ch.wav"},
         {{"--no-rf64", "-o", "my take.wav", kRefused}, "my take.wav"},
         {{kRefused, "-oit's \"32\".wav"}, "it's \"32\".wav"},
@@ -114,7 +114,7 @@ std::vector<LineCase> LineCases() {
         {{"-qj3", "-do", kRefused, "b.wav"}, "o/take_32bit.wav"},
         {{"--output=x.wav", "--yes", "--sync", "--seconds=1", kRefused}, "x.wav"},
         {{"--output-dir=o", "--jobs=2", "--quiet", "--long=rf64", kRefused}, "o/take_32bit.wav"},
-        {{"--copy-other", "--update", "-d", "o", kRefused}, "o/take_32bit.wav"},
+        {{"--copy-other", "--update", "--log", "-d", "o", kRefused}, "o/take_32bit.wav"},
         {{"-y", "--", "-n.flac"}, "take_32bit.wav"},
         // They answer without a conversion: there is no hint.
         {{"--help"}, nullptr},
@@ -149,14 +149,15 @@ TEST(OptionTable, EveryOptionIsInACommandLineOfTheTable) {
 
 // What the hint's command leaves out or writes in its own way: its one input is the
 // stream, its output the one the file would have had (-d's folder in its name), and
-// neither -j (one stream), -q (the user is to see the run), --copy-other nor --update (no
-// folder).
+// neither -j (one stream), -q and --log (the user is to see the run as it is), --copy-other
+// nor --update (no folder).
 CliOptions AsTheHintAsksFor(CliOptions options, const char* output) {
     options.inputs = {kStdStream};
     options.output = output ? std::optional<std::string>(output) : std::nullopt;
     options.outputDir.reset();
     options.jobs = CliOptions{}.jobs;
     options.quiet = false;
+    options.log = false;
     options.copyOther = false;
     options.update = false;
     return options;

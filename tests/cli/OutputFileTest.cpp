@@ -199,6 +199,7 @@ TEST_P(WriteFailure, AFileSizeLimitKnownAtTheStartRefusesBeforeTheFirstByte) {
                                                                             : "in_32bit.wav"))))
         << judged.err;
 
+    options.log = true;
     const RunResult r = Convert(layout.options, options);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_EQ(r.signal, 0);
@@ -226,6 +227,7 @@ TEST_P(UnwritableFolder, FailsWithoutAnOutput) {
 
     RunOptions options;
     options.unprivileged = true;
+    options.log = true;
     std::vector<std::string> args = layout.options;
     args.insert(args.end(), {"-o", output, input});
     const RunResult r = RunCli(args, options);
@@ -278,7 +280,7 @@ protected:
 };
 
 TEST_P(ExistingOutput, IsLeftAloneWithoutYes) {
-    const RunResult r = RunCli(Args(false));
+    const RunResult r = RunCli(Args(false), {.log = true});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(output() + ": exists and was not touched"), std::string::npos) << r.err;
     EXPECT_FALSE(HasLine(r.out, kFinishedLine));
@@ -346,7 +348,7 @@ TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
     args.push_back("-y");  // a yes to deleting must not reach the input either
     if (alias) args.insert(args.end(), {"-o", *alias});
     args.push_back(input);
-    const RunResult r = RunCli(args);
+    const RunResult r = RunCli(args, {.log = true});
 
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_FALSE(HasLine(r.out, kFinishedLine));

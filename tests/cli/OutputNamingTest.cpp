@@ -80,7 +80,7 @@ TEST_F(CliNames, OutputFolderIsMadeWhenMissing) {
                  {"to-file/sub", "to-file"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        const RunResult r = RunCli({"-d", dir.File(c.given), input});
+        const RunResult r = RunCli({"-d", dir.File(c.given), input}, {.log = true});
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.err, "s32conv-cli: -d takes a folder, and " + dir.File(c.notAFolder) +
                              " is not one\nTry 's32conv-cli --help'.\n");
@@ -115,6 +115,7 @@ TEST_F(CliNames, OutputFolderThatCannotBeMadeSaysWhy) {
         SCOPED_TRACE(c.reason);
         RunOptions options;
         options.unprivileged = c.unprivileged;
+        options.log = true;
         const std::string wanted = c.parent + "/new/sub";
         const RunResult r = RunCli({"-d", wanted, input}, options);
         EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -129,7 +130,7 @@ TEST_F(CliNames, OutputNamesExactlyTheFileGiven) {
     const Bytes expected = Reference({});
     for (const char* name : {"x", "x.", "x.WAV.part"}) {
         SCOPED_TRACE(name);
-        const RunResult r = RunCli({"-o", dir.File(name), input});
+        const RunResult r = RunCli({"-o", dir.File(name), input}, {.log = true});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(HasLine(r.out, dir.File(name))) << "(2) logs another name:\n" << r.out;
         EXPECT_TRUE(ReadFile(dir.File(name)) == expected);
@@ -142,7 +143,7 @@ class StandardOutputName : public CliNames, public ::testing::WithParamInterface
 
 TEST_P(StandardOutputName, WritesTheStreamIntoAPipeOrAFile) {
     const Bytes expected = Reference({"-4"});
-    const RunResult piped = RunCli({"-4", "-o", GetParam(), input});
+    const RunResult piped = RunCli({"-4", "-o", GetParam(), input}, {.log = true});
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_EQ(Mismatch(Bytes(piped.out.begin(), piped.out.end()), expected), "");
     EXPECT_TRUE(HasLine(piped.err, kFinishedLine)) << piped.err;
@@ -157,7 +158,7 @@ TEST_P(StandardOutputName, WritesTheStreamIntoAPipeOrAFile) {
 // A terminal gets the reason, not binary data, and nothing is read.
 TEST_P(StandardOutputName, IsRefusedOnATerminal) {
     int status = 0;
-    const std::string screen = RunOnTerminal({"-o", GetParam(), input}, status);
+    const std::string screen = RunOnTerminal({"--log", "-o", GetParam(), input}, status);
     ASSERT_TRUE(WIFEXITED(status)) << screen;
     EXPECT_EQ(WEXITSTATUS(status), 1) << screen;
     EXPECT_NE(screen.find("s32conv-cli: standard output: will not write a WAV file to a "

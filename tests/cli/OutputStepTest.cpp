@@ -29,7 +29,7 @@ TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
     const NamedCase& c = GetParam();
     const Bytes wav = WriteInput(kit::NoiseWav(c.format, c.format.rate));
 
-    const RunResult r = Convert();
+    const RunResult r = Convert({}, {.log = true});
     EXPECT_TRUE(HasLine(r.out, output)) << "no path line of the output step:\n" << r.out;
     EXPECT_FALSE(Exists(dir.File("in_32bit.wav"))) << "written under the default name";
     if (*c.refusal) {
@@ -109,7 +109,7 @@ TEST_P(YesAndARefusal, LeavesTheExistingOutputAsItIs) {
     std::vector<std::string> args = c.prepare(input);
     args.insert(args.end(), {"-y", "-o", output, input});
 
-    const RunResult r = RunCli(args);
+    const RunResult r = RunCli(args, {.log = true});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     EXPECT_FALSE(HasLine(r.out, "ファイルの削除に失敗しました。エラー")) << r.out;

@@ -15,6 +15,7 @@ namespace {
 
 const char* const kFinishedLine = "ファイル書き込み終了";
 
+// A run with --log: its log ends with the conversion's last line.
 void ExpectFinished(const RunResult& r) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const auto lines = Lines(r.out);
@@ -33,7 +34,7 @@ TEST_P(SameChannel, PeersReadOurSamplesAsTheirOwnConversion) {
     const std::string output = dir.File("take_32bit.wav");  // the default name
     MakeNoise(spec, input);
 
-    ExpectFinished(RunCli({input}));
+    ExpectFinished(RunCli({input}, {.log = true}));
     const Bytes file = ReadFile(output);
     ExpectOutputHeader(file, spec.channels, spec.rate);
 
@@ -130,7 +131,7 @@ TEST_P(FourChannel, EqualsSoxRemix) {
 
     std::vector<std::string> options{"-4"};
     options.insert(options.end(), mode.options.begin(), mode.options.end());
-    ExpectFinished(Convert(options));
+    ExpectFinished(Convert(options, {.log = true}));
 
     const Bytes file = ReadFile(output);
     const std::string rate = SoxiField(input, 'r');

@@ -48,7 +48,8 @@ TEST_P(StreamEnds, GiveTheBytesOfTheFileConversion) {
 
     const bool fromStdin = ends != Ends::FileToStdout;
     const bool toStdout = ends != Ends::StdinToFile;
-    args = conversion.options;
+    args = {"--log"};
+    args.insert(args.end(), conversion.options.begin(), conversion.options.end());
     args.insert(args.end(), {"-o", toStdout ? "-" : output, fromStdin ? "-" : input});
     PipedCli cli(args);
     if (fromStdin) cli.Feed(ReadFile(input));
@@ -104,6 +105,7 @@ using FolderAsStdin = CliCaseTest;
 TEST_F(FolderAsStdin, IsRefusedForWhatItIs) {
     RunOptions options;
     options.stdinFile = dir.Path();
+    options.log = true;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-o", output, "-"}, std::vector<std::string>{"-n", "-"}}) {
         SCOPED_TRACE(args[0]);
@@ -124,6 +126,7 @@ TEST_F(ClosedStdout, EndsTheLogButNotTheConversion) {
     const Bytes wav = WriteInput(kit::NoiseWav(kStereo24, 2 * 48000));
     RunOptions options;
     options.stdoutClosed = true;
+    options.log = true;
     const RunResult r = Convert({}, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.signal, 0);

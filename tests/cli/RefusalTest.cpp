@@ -124,7 +124,7 @@ TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
     const Bytes before = regular ? ReadFile(target) : Bytes{};
     const std::vector<std::string> entries = kit::DirectoryEntries(dir.Path());
 
-    const RunResult r = RunCli(args);
+    const RunResult r = RunCli(args, {.log = true});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     const std::string expected =
         "s32conv-cli: " + (c.aboutOutput ? target : input) + ": " + c.reason;

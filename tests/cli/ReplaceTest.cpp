@@ -53,14 +53,14 @@ class LegalName : public ExistingOutputTest, public ::testing::WithParamInterfac
 
 TEST_P(LegalName, IsWrittenAndReplacedWithTheSameLog) {
     const std::string output = dir.File(std::string(GetParam() - 4, 'n') + ".wav");
-    const RunResult created = RunCli({"-o", output, input});
+    const RunResult created = RunCli({"-o", output, input}, {.log = true});
     ASSERT_EQ(created.exitCode, 0) << created.err;
     EXPECT_TRUE(HasLine(created.out, kFinishedLine)) << created.out;
     const Bytes conversion = ReadFile(output);
     ExpectOutputHeader(conversion, 2, 44100);
 
     WriteOld(output);
-    const RunResult replaced = RunCli({"-y", "-o", output, input});
+    const RunResult replaced = RunCli({"-y", "-o", output, input}, {.log = true});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_TRUE(ReadFile(output) == conversion) << "not replaced by the conversion";
     EXPECT_EQ(replaced.out, created.out) << "replacing shows another log than creating";
@@ -77,6 +77,7 @@ TEST_F(ExistingOutputTest, StaysAsItWasWhenTheRunFailsBeforeTheNewFileHasItsName
     RunOptions options;
     options.fileSizeLimit = 20;  // less than the header
     options.ignoreSigxfsz = true;
+    options.log = true;
     const RunResult r = RunCli({"-y", "-o", output, input}, options);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(HasLine(r.out, kFinishedLine));

@@ -43,7 +43,7 @@ void ExpectConvertedToRf64(const BigInput& in, bool fourChannel, bool throughCat
     const uint64_t length = kRf64HeaderBytes + static_cast<uint64_t>(in.frames) * frameBytes;
     ASSERT_GT(length, uint64_t{1} << 32);
 
-    std::vector<std::string> args = {"-o", output, throughCat ? "-" : input};
+    std::vector<std::string> args = {"--log", "-o", output, throughCat ? "-" : input};
     if (fourChannel) args.insert(args.begin(), "-4");
     const RunResult r =
         throughCat ? RunPipeline("cat \"$IN\" | \"$@\"", input, args) : RunCli(args);
@@ -262,7 +262,7 @@ TEST(StreamPastRiff, ACutThatLeavesTheRestOutSaysSo) {
             RunPipeline("{ cat \"$IN\"; head -c " + std::to_string(c.blocks * kInBlock) +
                             " /dev/zero; } 2>/dev/null | \"$@\" | { head -c 46; wc -c; }; "
                             "exit \"${PIPESTATUS[1]}\"",
-                        header, {"-q", c.option, "-o", "-", "-"});
+                        header, {c.option, "-o", "-", "-"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, c.restLeftOut ? "s32conv-cli: standard input: warning: the output "
                                          "reached the 4 GiB that a WAV file can hold; " +

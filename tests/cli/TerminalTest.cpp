@@ -30,7 +30,7 @@ TEST(Terminal, ControlBytesFromTheFileShowAsQuestionMarks) {
     int status = 0;
     // The output's name is logged by the output step.
     const std::string screen =
-        RunOnTerminal({"-y", "-o", dir.File("out\a\x1b[1m.wav"), in}, status);
+        RunOnTerminal({"--log", "-y", "-o", dir.File("out\a\x1b[1m.wav"), in}, status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\a'), std::string::npos) << screen;

@@ -37,7 +37,7 @@ TEST_P(ShortInput, ConvertsWhatIsThereAndWarns) {
     const Bytes wav = kit::NoiseWav(kStereo16, 2 * 44100);
     const Bytes cut = WriteInput(Bytes(wav.begin(), wav.begin() + 44 + kHeld));
 
-    PipedCli cli({"-o", c.toStdout ? "-" : output, c.feed == Feed::Stdin ? "-" : input});
+    PipedCli cli({"--log", "-o", c.toStdout ? "-" : output, c.feed == Feed::Stdin ? "-" : input});
     if (c.feed == Feed::Stdin) cli.Feed(cut);
     const RunResult r = cli.Finish();
 

@@ -105,7 +105,8 @@ TEST_P(DescriptorLimit, TheSummaryIsWhatTheFilesAre) {
         const std::vector<std::string> before = SortedNames(dir.Path());
         if (c.existingOutputs)
             for (int i = 0; i < kInputs; ++i) cli_test::WriteFile(Output(folder, i), Bytes{'o'});
-        std::vector<std::string> args = c.options;
+        std::vector<std::string> args = {"--log"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
         args.insert(args.end(), {"-j", std::to_string(kInputs), "-d", folder});
         args.insert(args.end(), inputs.begin(), inputs.end());
 

@@ -70,7 +70,7 @@ TEST_P(ExfatOutput, IsCreatedReplacedWithYesAndKeptWithout) {
     auto run = [&](std::vector<std::string> before) {
         before.insert(before.begin(), options.begin(), options.end());
         before.insert(before.end(), {"-o", output, input});
-        return cli_test::RunCli(before);
+        return cli_test::RunCli(before, {.log = true});
     };
     const RunResult created = run({});
     ASSERT_EQ(created.exitCode, 0) << created.err;
@@ -135,7 +135,7 @@ TEST_P(AppearingFile, IsAskedAboutBeforeItIsReplaced) {
         ASSERT_EQ(::mkdir(where.c_str(), 0777), 0);
     }
     const std::string output = where + "/out.wav";
-    std::vector<std::string> args{"-o", output, input};
+    std::vector<std::string> args{"--log", "-o", output, input};
     if (c.yes) args.insert(args.begin(), "-y");
 
     CliRun run(args, {std::string("LD_PRELOAD=") + STOPBEFORERENAME_PATH, AsanOptions()});

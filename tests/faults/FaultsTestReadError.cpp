@@ -42,7 +42,8 @@ TEST_P(ReadError, IsAnErrorWithTheBlocksBeforeItKept) {
         input, c.layout->outChannels == 4 ? std::vector<std::string>{"remix", "1", "2", "1", "2"}
                                           : std::vector<std::string>{});
 
-    std::vector<std::string> args = c.layout->options;
+    std::vector<std::string> args = {"--log"};
+    args.insert(args.end(), c.layout->options.begin(), c.layout->options.end());
     args.insert(args.end(), {"-o", output, input});
     bool killed = false;
     const RunResult r = RunCliBounded(

@@ -178,7 +178,8 @@ TEST_P(SpecialInputTest, IsRefusedAtOnceAndNothingIsWritten) {
         GTEST_SKIP() << input.name << " cannot be made here: " << why;
     const std::vector<std::string> before = Names(dir.Path());
 
-    std::vector<std::string> args = invocation.options;
+    std::vector<std::string> args = {"--log"};
+    args.insert(args.end(), invocation.options.begin(), invocation.options.end());
     if (invocation.namedOutput) args.insert(args.end(), {"-o", dir.File("out.wav")});
     args.push_back(path);
     bool killed = false;
@@ -236,7 +237,8 @@ TEST_P(SpecialOutputName, IsRefusedAndLeftAsItIs) {
     struct stat before {};
     ASSERT_EQ(::lstat(output.c_str(), &before), 0);
 
-    std::vector<std::string> args = c.options;
+    std::vector<std::string> args = {"--log"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"-o", output, input});
     bool killed = false;
     const RunResult r = RunCliBounded(args, {}, &killed);

@@ -39,7 +39,8 @@ TEST_P(VanishedOutput, IsAnErrorNotSuccess) {
     MakeSparseWav(input, kInputBlocks);
     ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
 
-    std::vector<std::string> args = c.layout->options;
+    std::vector<std::string> args = {"--log"};
+    args.insert(args.end(), c.layout->options.begin(), c.layout->options.end());
     args.insert(args.end(), {"-o", output, input});
     CliRun run(args);
     struct stat info {};

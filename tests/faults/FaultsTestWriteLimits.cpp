@@ -143,6 +143,7 @@ TEST_P(WriteLimit, IsAWriteErrorThatLeavesAValidWavOrNothing) {
     cli_test::RunOptions options;
     if (c.limit == Limit::FileSizeLimit) options.fileSizeLimit = c.bytes;
     if (c.limit == Limit::FileSizeLimitPartWay) options.environment = LimitAtNaming(c.bytes);
+    options.log = true;
     const RunResult r = cli_test::RunCli(args, options);
 
     EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
@@ -218,6 +219,7 @@ TEST_P(WriteLimitPastRiff, IsAWriteErrorThatLeavesTheBlocksThatFit) {
     cli_test::RunOptions options;
     constexpr size_t kLimit = 4 << 20;
     options.environment = LimitAtNaming(kLimit);
+    options.log = true;
     const RunResult r = cli_test::RunCli(args, options);
 
     EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
