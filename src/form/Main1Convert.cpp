@@ -32,7 +32,8 @@ Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimi
                            int64_t& available) const {
     available = BytesAfter(fd, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
-    return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
+    return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink(),
+                   commandLine.outputShape);
 }
 
 Result TForm1::Preflight(bool fourChannel, const std::string& output) {
