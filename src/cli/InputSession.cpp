@@ -354,8 +354,8 @@ InputResult InputSession::Convert() {
 
 void InputSession::ReportOutputShape() {
     // The plan's own rules, for the frame and rate (1) read.
-    const ConversionKind kind = options_.fourChannel ? ConversionKind::FourChannels({})
-                                                     : ConversionKind::SameChannels();
+    const ConversionKind kind =
+        options_.fourChannel ? ConversionKind::FourChannels({}) : ConversionKind::SameChannels();
     const int channels =
         kind.ForInput(FrameOf(form_->Format())).WithOutChannels(options_.channels).OutChannels();
     report_.InspectedOutput(channels, OutputRate(options_.Shape(), form_->freq), form_->freq);

@@ -28,7 +28,8 @@ double InputSeconds(const TForm1& form, int64_t bytes) {
 }
 
 int64_t PlannedFrames(const TForm1& form) {
-    const int64_t frameBytes = form.lastRun.readFrameBytes > 0 ? form.lastRun.readFrameBytes : form.nblock;
+    const int64_t frameBytes =
+        form.lastRun.readFrameBytes > 0 ? form.lastRun.readFrameBytes : form.nblock;
     return frameBytes > 0 ? form.lastRun.plannedBytes / frameBytes : 0;
 }
 

@@ -161,8 +161,8 @@ bool Resampler::Resample(const int32_t* samples, int64_t frames) {
         // Never past the output's end, once that is known: the flush feeds silence until it
         // is reached and leaves the rest.
         if (endFrames_ >= 0)
-            made = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(made),
-                                                         endFrames_ - outFrames_));
+            made = static_cast<size_t>(
+                std::min<int64_t>(static_cast<int64_t>(made), endFrames_ - outFrames_));
         outClipped_.resize(made * channels);
         ClipToS32(outSamples_.data(), made * channels, outClipped_.data());
         const size_t at = pending_.size();

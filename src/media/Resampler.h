@@ -92,13 +92,13 @@ private:
     bool flushed_ = false;
     int failedErrno_ = 0;
 
-    int64_t position_ = 0;           // the output bytes read so far
-    std::vector<uint8_t> pending_;   // output made and not yet read
-    size_t pendingUsed_ = 0;         // of pending_, the bytes already read
-    std::vector<uint8_t> raw_;       // one chunk of input as the source gives it
-    std::vector<int32_t> inSamples_; // the same as 32-bit samples
-    std::vector<int32_t> silence_;   // one chunk of zeros, for the flush
-    std::vector<double> outSamples_; // what soxr gives for a chunk
+    int64_t position_ = 0;            // the output bytes read so far
+    std::vector<uint8_t> pending_;    // output made and not yet read
+    size_t pendingUsed_ = 0;          // of pending_, the bytes already read
+    std::vector<uint8_t> raw_;        // one chunk of input as the source gives it
+    std::vector<int32_t> inSamples_;  // the same as 32-bit samples
+    std::vector<int32_t> silence_;    // one chunk of zeros, for the flush
+    std::vector<double> outSamples_;  // what soxr gives for a chunk
     std::vector<int32_t> outClipped_;
 };
 

@@ -18,8 +18,8 @@ int64_t WholeFrameSamples(int64_t inBytes, const InputFrame& frame) {
 size_t ConversionKind::BufferBytes() const {
     const size_t own = fourChannel_ ? 2 * kBlockOutputBytes : kBlockOutputBytes;
     if (input_.channelCount < 1 || OutChannels() == OwnChannels()) return own;
-    const auto widened = static_cast<size_t>(FramesPerBlock()) * static_cast<size_t>(OutChannels()) *
-                         kOutputSampleBytes;
+    const auto widened = static_cast<size_t>(FramesPerBlock()) *
+                         static_cast<size_t>(OutChannels()) * kOutputSampleBytes;
     return widened > own ? widened : own;
 }
 

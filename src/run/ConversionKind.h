@@ -50,7 +50,9 @@ public:
     }
     // The frames of a block: those whose same-channel output fills kBlockOutputBytes, in
     // both conversions (bound kinds only).
-    int FramesPerBlock() const { return kBlockOutputBytes / (input_.channelCount * kOutputSampleBytes); }
+    int FramesPerBlock() const {
+        return kBlockOutputBytes / (input_.channelCount * kOutputSampleBytes);
+    }
     // The work buffer: one block of input, expanded in place to its output, which is never
     // smaller than the input. Four-channel input is always stereo, so its blocks double;
     // a bound kind's silent channels widen them further.

@@ -17,11 +17,11 @@ wav::ByteSource* ReadSource(wav::ByteSource& source, const RunPlan& plan,
     if (!plan.resampled) return &source;
     const ResampledInput& in = *plan.resampled;
     std::string error;
-    made = media::Resampler::Create(
-        source,
-        {in.frame.channelCount, in.frame.sampleBytes, in.rate, in.sampleDataStart,
-         in.bytes >= kUnknownLength ? -1 : in.bytes},
-        plan.format.freq, error);
+    made =
+        media::Resampler::Create(source,
+                                 {in.frame.channelCount, in.frame.sampleBytes, in.rate,
+                                  in.sampleDataStart, in.bytes >= kUnknownLength ? -1 : in.bytes},
+                                 plan.format.freq, error);
     return made.get();
 }
 
@@ -57,7 +57,8 @@ Result RunBlocks(wav::ByteSource& source, OutputTarget& target, const RunPlan& p
     wav::ByteSource* read = ReadSource(source, plan, resampler);
     // Silent channels widen a block past the buffer of the conversion's own channels.
     std::unique_ptr<WorkBuffer> wider;
-    if (buffer.Size() < plan.BufferBytes()) wider = std::make_unique<WorkBuffer>(plan.BufferBytes());
+    if (buffer.Size() < plan.BufferBytes())
+        wider = std::make_unique<WorkBuffer>(plan.BufferBytes());
     if (read == nullptr || (wider && !*wider)) {
         target.Restore(0, 0);
         return {Outcome::NoMemory, ENOMEM};

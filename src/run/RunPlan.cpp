@@ -42,8 +42,8 @@ uint64_t RunPlan::PlannedFileBytes(uint64_t closingChunkBytes) const {
 
 int64_t RunPlan::ReadBytesOf(int64_t inputBytes) const {
     if (!resampled || inputBytes < 0 || inputBytes >= kUnknownLength) return inputBytes;
-    const int64_t frames = media::ResampledFrames(inputBytes / resampled->frame.Bytes(),
-                                                  resampled->rate, format.freq);
+    const int64_t frames =
+        media::ResampledFrames(inputBytes / resampled->frame.Bytes(), resampled->rate, format.freq);
     const int64_t frameBytes = kind.Input().Bytes();
     return frames < kUnknownLength / frameBytes ? frames * frameBytes : kUnknownLength;
 }
@@ -112,8 +112,8 @@ Result PlanShaped(const ConversionKind& kind, const InputFrame& frame, int32_t r
                           pastRiff, sink);
 
     // The resampler's output: 32-bit samples of the input's channels at the new rate.
-    plan.resampled = ResampledInput{frame, rate, sampleDataStart,
-                                    wav::SampleDataBytes(claimed, available)};
+    plan.resampled =
+        ResampledInput{frame, rate, sampleDataStart, wav::SampleDataBytes(claimed, available)};
     plan.format.freq = outRate;
     plan.kind = kind.ForInput({frame.channelCount, kOutputSampleBytes});
     std::optional<uint64_t> resampledClaim;

@@ -78,7 +78,8 @@ using ChannelsOutput = CliCaseTest;
 // aplay opens the output as 8 channels of S32_LE and plays its samples into ALSA's file
 // plugin (whose slave, the null device, takes any count of channels).
 TEST_F(ChannelsOutput, AplayPlaysEightChannelsIntoAlsasFilePlugin) {
-    if (std::system("command -v aplay >/dev/null") != 0) GTEST_SKIP() << "aplay is missing (alsa-utils)";
+    if (std::system("command -v aplay >/dev/null") != 0)
+        GTEST_SKIP() << "aplay is missing (alsa-utils)";
     WriteInput(kit::NoiseWav({.channels = 2, .rate = 48000, .bits = 24}, 50000));
     ASSERT_EQ(Convert({"--channels", "8", "-4", "--ch34", "mono-inverted"}).exitCode, 0);
     const std::string played = dir.File("played.raw");
@@ -92,7 +93,8 @@ TEST_F(ChannelsOutput, AplayPlaysEightChannelsIntoAlsasFilePlugin) {
                                             "}\n";
     RunOptions home;
     home.environment = {"HOME=" + dir.Path()};
-    const RunResult aplay = cli_test::Run({"/bin/sh", "-c", "aplay -D capture \"$0\" 2>&1", output}, home);
+    const RunResult aplay =
+        cli_test::Run({"/bin/sh", "-c", "aplay -D capture \"$0\" 2>&1", output}, home);
     ASSERT_EQ(aplay.exitCode, 0) << aplay.out;
     EXPECT_NE(aplay.out.find("Signed 32 bit Little Endian, Rate 48000 Hz, Channels 8"),
               std::string::npos)

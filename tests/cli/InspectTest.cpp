@@ -255,27 +255,26 @@ TEST_P(InspectShape, SaysTheOutputsChannelsAndRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, InspectShape,
-    ::testing::Values(
-        ShapeCase{"Rate",
-                  {.channels = 2, .rate = 96000, .bits = 24},
-                  {"--rate", "48000"},
-                  "2 channels at 48000 Hz, resampled from 96000 Hz"},
-        ShapeCase{"RateOfTheInput",
-                  {.channels = 1, .rate = 48000, .bits = 16},
-                  {"--rate", "48000"},
-                  "1 channel at 48000 Hz"},
-        ShapeCase{"MaxRate",
-                  {.channels = 2, .rate = 176400, .bits = 24},
-                  {"--max-rate", "96000", "-4"},
-                  "4 channels at 88200 Hz, resampled from 176400 Hz"},
-        ShapeCase{"Channels",
-                  {.channels = 2, .rate = 44100, .bits = 16},
-                  {"-4", "--channels", "8"},
-                  "8 channels at 44100 Hz"},
-        ShapeCase{"ChannelsOfTheInput",
-                  {.channels = 6, .rate = 48000, .bits = 16},
-                  {"--channels", "6", "--max-rate", "96000"},
-                  "6 channels at 48000 Hz"}),
+    ::testing::Values(ShapeCase{"Rate",
+                                {.channels = 2, .rate = 96000, .bits = 24},
+                                {"--rate", "48000"},
+                                "2 channels at 48000 Hz, resampled from 96000 Hz"},
+                      ShapeCase{"RateOfTheInput",
+                                {.channels = 1, .rate = 48000, .bits = 16},
+                                {"--rate", "48000"},
+                                "1 channel at 48000 Hz"},
+                      ShapeCase{"MaxRate",
+                                {.channels = 2, .rate = 176400, .bits = 24},
+                                {"--max-rate", "96000", "-4"},
+                                "4 channels at 88200 Hz, resampled from 176400 Hz"},
+                      ShapeCase{"Channels",
+                                {.channels = 2, .rate = 44100, .bits = 16},
+                                {"-4", "--channels", "8"},
+                                "8 channels at 44100 Hz"},
+                      ShapeCase{"ChannelsOfTheInput",
+                                {.channels = 6, .rate = 48000, .bits = 16},
+                                {"--channels", "6", "--max-rate", "96000"},
+                                "6 channels at 48000 Hz"}),
     kit::ParamName);
 
 const kit::Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
@@ -389,7 +388,8 @@ TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
 
 const char* const kNotSeconds =
     "s32conv-cli: -t takes a number of seconds such as 30 or 2.5, not 'abc'";
-const char* const kNotARate = "s32conv-cli: --rate takes a rate in Hz from 8000 to 768000, not 'abc'";
+const char* const kNotARate =
+    "s32conv-cli: --rate takes a rate in Hz from 8000 to 768000, not 'abc'";
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError,
                          ::testing::ValuesIn(std::vector<UsageCase>{

@@ -31,7 +31,9 @@ double DifferenceDb(const Bytes& a, const Bytes& b) {
 }
 
 // The frames that `frames` at `from` become at `to`: the duration, rounded half up.
-int64_t FramesAt(int64_t frames, int64_t from, int64_t to) { return (2 * frames * to + from) / (2 * from); }
+int64_t FramesAt(int64_t frames, int64_t from, int64_t to) {
+    return (2 * frames * to + from) / (2 * from);
+}
 
 struct Tones {
     int bits = 24;
@@ -51,7 +53,8 @@ Bytes TonesWav(const Tones& t) {
         for (int c = 0; c < t.channels; ++c) {
             double v = 0;
             for (const double hz : {997.0, 5003.0, 9007.0, 12007.0})
-                v += std::sin(2 * 3.141592653589793 * (hz + 101 * c) * static_cast<double>(i) / t.rate);
+                v += std::sin(2 * 3.141592653589793 * (hz + 101 * c) * static_cast<double>(i) /
+                              t.rate);
             const auto q = static_cast<int32_t>(std::lrint(v * scale));
             for (int b = 0; b < bytes; ++b) samples.push_back(static_cast<uint8_t>(q >> (8 * b)));
         }
@@ -143,8 +146,8 @@ TEST_F(RateOutput, AStreamInAndAPipeOutGetTheBytesOfTheFiles) {
     WriteInput(kit::NoiseWav({.channels = 2, .rate = 96000, .bits = 24}, 150001));
     ASSERT_EQ(Convert({"--rate", "48000", "--channels", "4"}).exitCode, 0);
     const Bytes expected = ReadFile(output);
-    for (const auto& [from, to] : {std::pair<const char*, const char*>{"-", "-"}, {"-", "out"},
-                                   {"in", "-"}}) {
+    for (const auto& [from, to] :
+         {std::pair<const char*, const char*>{"-", "-"}, {"-", "out"}, {"in", "-"}}) {
         const std::string out = std::string(to) == "out" ? dir.File("stream.wav") : "-";
         PipedCli cli({"--rate", "48000", "--channels", "4", "-o", out,
                       std::string(from) == "-" ? "-" : input});
@@ -154,6 +157,18 @@ TEST_F(RateOutput, AStreamInAndAPipeOutGetTheBytesOfTheFiles) {
         const Bytes got = out == "-" ? Bytes(r.out.begin(), r.out.end()) : ReadFile(out);
         EXPECT_EQ(Mismatch(got, expected), "") << from << " to " << to;
     }
+    // A stream whose header names no length (sizes 0xFFFFFFFF, as a pipe's writer leaves
+    // them) is resampled to its end: the same samples, flushed as at a file's end.
+    Bytes endless = ReadFile(input);
+    PutLe32(endless, 4, 0xFFFFFFFFu);
+    PutLe32(endless, 40, 0xFFFFFFFFu);
+    PipedCli cli({"--rate", "48000", "--channels", "4", "-o", dir.File("endless.wav"), "-"});
+    cli.Feed(endless);
+    const RunResult r = cli.Finish();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Mismatch(DataChunk(kit::WithoutDs64Room(ReadFile(dir.File("endless.wav")))),
+                       DataChunk(expected)),
+              "");
 }
 
 TEST_F(RateOutput, ALengthLimitCountsTheNewRatesFrames) {

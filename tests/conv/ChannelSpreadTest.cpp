@@ -14,7 +14,7 @@ TEST(SpreadToChannels, PutsEachFramesSamplesFirstAndZerosAfterThem) {
         size_t frames;
         int from, to;
     };
-    const Case cases[] = {{0, 2, 8}, {1, 1, 2}, {5, 2, 2}, {7, 2, 8},
+    const Case cases[] = {{0, 2, 8},  {1, 1, 2}, {5, 2, 2},     {7, 2, 8},
                           {33, 4, 8}, {3, 4, 5}, {1000, 6, 32}, {9, 1, 32}};
     for (const Case& c : cases) {
         const size_t inBytes = c.frames * c.from * 4;

@@ -79,7 +79,8 @@ TEST(ReadErrorResampled, IsAnErrorWithTheBlocksBeforeItKept) {
     const std::string output = dir.File("out.wav");
     cli_test::WriteFile(input, kit::PlainWav({.channels = 2, .rate = 96000, .bits = 24},
                                              kit::RandomBytes(kInputBlocks * kInputBlockBytes, 9)));
-    ASSERT_EQ(cli_test::RunCli({"--rate", "48000", "-o", dir.File("whole.wav"), input}).exitCode, 0);
+    ASSERT_EQ(cli_test::RunCli({"--rate", "48000", "-o", dir.File("whole.wav"), input}).exitCode,
+              0);
     const Bytes whole = kit::DataChunk(cli_test::ReadFile(dir.File("whole.wav")));
 
     bool killed = false;
@@ -102,9 +103,10 @@ TEST(ReadErrorResampled, IsAnErrorWithTheBlocksBeforeItKept) {
     // fault (three input blocks of 32768 frames at 96 kHz: one output block).
     EXPECT_EQ(samples.size() % (32768 * 8), 0u);
     EXPECT_GE(samples.size(), 32768u * 8);
-    EXPECT_EQ(cli_test::Mismatch(samples, Bytes(whole.begin(), whole.begin() + std::min(
-                                                                  whole.size(), samples.size()))),
-              "");
+    EXPECT_EQ(
+        cli_test::Mismatch(
+            samples, Bytes(whole.begin(), whole.begin() + std::min(whole.size(), samples.size()))),
+        "");
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ struct ResampledTone {
     int64_t from = 0, to = 0;
     ResampledTone(const Conversion& c, double hz) {
         const auto frames = static_cast<int64_t>(kSeconds * c.inRate);
-        const std::vector<uint8_t> in = PackedSignal(
-            kSampleBytes, kChannels, frames,
-            [&](int, int64_t i) { return Sine(MinusOneDbfs(), hz, c.inRate, static_cast<double>(i)); });
+        const std::vector<uint8_t> in =
+            PackedSignal(kSampleBytes, kChannels, frames, [&](int, int64_t i) {
+                return Sine(MinusOneDbfs(), hz, c.inRate, static_cast<double>(i));
+            });
         out = Resampled(in, kSampleBytes, kChannels, c.inRate, c.outRate);
         from = static_cast<int64_t>(kEdgeSeconds * c.outRate);
         to = static_cast<int64_t>(out.size() / kChannels) - from;
@@ -108,8 +109,7 @@ TEST_P(ResampleFold, AToneAboveTheNewNyquistFrequencyIsAtLeast120DbDown) {
     // Everything the output holds is what folded back (or leaked): against the tone's RMS.
     const double level = Db(Rms(Channel(tone.out, kChannels, 0, tone.from, tone.to)) /
                             (MinusOneDbfs() / std::sqrt(2.0)));
-    Report(Name(f.conversion) + " " + std::to_string(static_cast<int>(f.hz)) + " Hz folded",
-           level);
+    Report(Name(f.conversion) + " " + std::to_string(static_cast<int>(f.hz)) + " Hz folded", level);
     EXPECT_LE(level, -120.0);
 }
 
@@ -127,9 +127,9 @@ class ResampleSilence : public ::testing::TestWithParam<Conversion> {};
 TEST_P(ResampleSilence, StaysDigitalSilenceAloneAndAfterATone) {
     const Conversion c = GetParam();
     const auto frames = static_cast<int64_t>(kSeconds * c.inRate);
-    const Samples silent = Resampled(
-        PackedSignal(kSampleBytes, kChannels, frames, [](int, int64_t) { return 0.0; }),
-        kSampleBytes, kChannels, c.inRate, c.outRate);
+    const Samples silent =
+        Resampled(PackedSignal(kSampleBytes, kChannels, frames, [](int, int64_t) { return 0.0; }),
+                  kSampleBytes, kChannels, c.inRate, c.outRate);
     ASSERT_FALSE(silent.empty());
     EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](double v) { return v == 0; }));
 
@@ -138,9 +138,9 @@ TEST_P(ResampleSilence, StaysDigitalSilenceAloneAndAfterATone) {
     const Samples after = Resampled(
         PackedSignal(kSampleBytes, kChannels, frames,
                      [&](int, int64_t i) {
-                         return i < frames / 2 ? Sine(MinusOneDbfs(), 1000, c.inRate,
-                                                      static_cast<double>(i))
-                                               : 0.0;
+                         return i < frames / 2
+                                    ? Sine(MinusOneDbfs(), 1000, c.inRate, static_cast<double>(i))
+                                    : 0.0;
                      }),
         kSampleBytes, kChannels, c.inRate, c.outRate);
     const auto quiet = static_cast<size_t>((kSeconds / 2 + kEdgeSeconds) * c.outRate * kChannels);
@@ -171,10 +171,12 @@ TEST(ResampleMix, TheMonoMixAfterResamplingIsTheMixResampledWithin2Steps) {
         const auto sample = [&](int ch) {
             const uint8_t* p = stereo.data() + (i * 2 + ch) * 3;
             return static_cast<int32_t>((uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) |
-                                        (uint32_t{p[2]} << 24)) >> 8;
+                                        (uint32_t{p[2]} << 24)) >>
+                   8;
         };
         const auto mix = static_cast<uint32_t>((sample(0) + sample(1)) * 128);  // * 2^8 / 2
-        for (int b = 0; b < 4; ++b) mono[static_cast<size_t>(i * 4 + b)] = static_cast<uint8_t>(mix >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            mono[static_cast<size_t>(i * 4 + b)] = static_cast<uint8_t>(mix >> (8 * b));
     }
 
     const Samples resampledStereo = Resampled(stereo, kSampleBytes, 2, c.inRate, c.outRate);
@@ -184,7 +186,8 @@ TEST(ResampleMix, TheMonoMixAfterResamplingIsTheMixResampledWithin2Steps) {
     // The resampled stereo as 32-bit samples, through the four-channel kernel (mono on 3 and 4).
     std::vector<uint8_t> buffer(outFrames * 16);
     for (size_t i = 0; i < 2 * outFrames; ++i) {
-        const auto v = static_cast<uint32_t>(static_cast<int32_t>(resampledStereo[i] * 2147483648.0));
+        const auto v =
+            static_cast<uint32_t>(static_cast<int32_t>(resampledStereo[i] * 2147483648.0));
         for (int b = 0; b < 4; ++b) buffer[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
     }
     ASSERT_TRUE(conv::ExpandTo4ch(buffer.data(), outFrames, 4, {.ch34Row = conv::Mono}));

@@ -78,7 +78,8 @@ Samples Resampled(const std::vector<uint8_t>& bytes, int sampleBytes, int channe
 
 Samples Channel(const Samples& samples, int channels, int channel, int64_t from, int64_t to) {
     Samples one;
-    for (int64_t i = from; i < to; ++i) one.push_back(samples[static_cast<size_t>(i * channels + channel)]);
+    for (int64_t i = from; i < to; ++i)
+        one.push_back(samples[static_cast<size_t>(i * channels + channel)]);
     return one;
 }
 
@@ -86,7 +87,8 @@ ToneFit FitTone(const Samples& samples, double hz, int32_t rate, int64_t first) 
     // The normal equations of a * sin + b * cos.
     double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
-        const double phase = 2 * std::numbers::pi * hz * static_cast<double>(first + static_cast<int64_t>(i)) / rate;
+        const double phase =
+            2 * std::numbers::pi * hz * static_cast<double>(first + static_cast<int64_t>(i)) / rate;
         const double s = std::sin(phase), c = std::cos(phase);
         ss += s * s;
         cc += c * c;
@@ -99,7 +101,8 @@ ToneFit FitTone(const Samples& samples, double hz, int32_t rate, int64_t first) 
     const double b = (yc * ss - ys * sc) / det;
     double residual = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
-        const double phase = 2 * std::numbers::pi * hz * static_cast<double>(first + static_cast<int64_t>(i)) / rate;
+        const double phase =
+            2 * std::numbers::pi * hz * static_cast<double>(first + static_cast<int64_t>(i)) / rate;
         const double d = samples[i] - a * std::sin(phase) - b * std::cos(phase);
         residual += d * d;
     }
@@ -114,7 +117,8 @@ double Rms(const Samples& samples) {
 
 double ErrorRms(const Samples& samples, const Samples& ideal) {
     double sum = 0;
-    for (size_t i = 0; i < samples.size(); ++i) sum += (samples[i] - ideal[i]) * (samples[i] - ideal[i]);
+    for (size_t i = 0; i < samples.size(); ++i)
+        sum += (samples[i] - ideal[i]) * (samples[i] - ideal[i]);
     return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 

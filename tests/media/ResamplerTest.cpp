@@ -48,8 +48,8 @@ struct LengthCase {
     int64_t frames;
 };
 void PrintTo(const LengthCase& c, std::ostream* os) {
-    *os << c.frames << " frames of " << c.channels << "x" << c.sampleBytes << " bytes, "
-        << c.inRate << " to " << c.outRate;
+    *os << c.frames << " frames of " << c.channels << "x" << c.sampleBytes << " bytes, " << c.inRate
+        << " to " << c.outRate;
 }
 
 class ResamplerLength : public ::testing::TestWithParam<LengthCase> {};
@@ -83,14 +83,15 @@ TEST_P(ResamplerLength, GivesResampledFramesOfItsInputKnownOrNot) {
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ResamplerLength,
-    ::testing::Values(LengthCase{2, 3, 96000, 48000, 0}, LengthCase{2, 3, 96000, 48000, 1},
-                      LengthCase{2, 3, 96000, 48000, 3}, LengthCase{1, 2, 44100, 96000, 1},
-                      LengthCase{2, 3, 44100, 96000, 44100 + 7},
-                      LengthCase{6, 2, 48000, 44100, 20000},
-                      LengthCase{2, 4, 192000, 88200, 192000 * 2 + 3},
-                      LengthCase{2, 3, 8000, 192000, 4000}));
+INSTANTIATE_TEST_SUITE_P(Lengths, ResamplerLength,
+                         ::testing::Values(LengthCase{2, 3, 96000, 48000, 0},
+                                           LengthCase{2, 3, 96000, 48000, 1},
+                                           LengthCase{2, 3, 96000, 48000, 3},
+                                           LengthCase{1, 2, 44100, 96000, 1},
+                                           LengthCase{2, 3, 44100, 96000, 44100 + 7},
+                                           LengthCase{6, 2, 48000, 44100, 20000},
+                                           LengthCase{2, 4, 192000, 88200, 192000 * 2 + 3},
+                                           LengthCase{2, 3, 8000, 192000, 4000}));
 
 TEST(Resampler, ReadsInAnyPiecesGiveTheBytesOfOneRead) {
     const std::vector<uint8_t> in = PackedSignal(3, 2, 100000, [](int ch, int64_t i) {

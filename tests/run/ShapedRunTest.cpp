@@ -33,7 +33,7 @@ TEST(OutputRate, TakesTheRateAskedForOrTheHighestOfTheInputsFamilyAtMostTheLimit
         {R::AtMost, 96000, 176400, 88200},
         {R::AtMost, 96000, 192000, 96000},
         {R::AtMost, 96000, 96000, 96000},
-        {R::AtMost, 96000, 44100, 44100},   // below the limit: as it is
+        {R::AtMost, 96000, 44100, 44100},  // below the limit: as it is
         {R::AtMost, 96000, 384000, 96000},
         {R::AtMost, 96000, 352800, 88200},
         {R::AtMost, 48000, 176400, 44100},
@@ -286,7 +286,8 @@ TEST_P(ResampledRun, WritesTheResampledSamplesThroughTheConversion) {
     }
     const int own = c.fourChannel ? 4 : 2;
     for (int64_t f = outFrames; f-- > 0;) {
-        std::copy_n(expected.begin() + f * own * 4, own * 4, expected.begin() + f * outChannels * 4);
+        std::copy_n(expected.begin() + f * own * 4, own * 4,
+                    expected.begin() + f * outChannels * 4);
         std::fill_n(expected.begin() + f * outChannels * 4 + own * 4, (outChannels - own) * 4, 0);
     }
     EXPECT_TRUE(target.data == expected) << "the samples differ";
@@ -299,7 +300,8 @@ TEST_P(ResampledRun, WritesTheResampledSamplesThroughTheConversion) {
 INSTANTIATE_TEST_SUITE_P(Conversions, ResampledRun,
                          testing::Values(ResampledRunCase{"same_channels", false, 0, false},
                                          ResampledRunCase{"same_into_8_read_ahead", false, 8, true},
-                                         ResampledRunCase{"four_channels_read_ahead", true, 0, true},
+                                         ResampledRunCase{"four_channels_read_ahead", true, 0,
+                                                          true},
                                          ResampledRunCase{"four_into_8", true, 8, false}),
                          kit::ParamName);
 
