@@ -128,8 +128,9 @@ std::string Conflict(const CliOptions& o) {
         return "--ch34 and --zero-ch12 need -4 (--four-channel)";
     if (o.rate > 0 && o.maxRate > 0) return "--rate and --max-rate exclude each other";
     if (o.fourChannel && o.channels > 0 && o.channels < 4)
-        return "--channels " + std::to_string(o.channels) +
-               " is fewer than the four channels of -4 (--four-channel)";
+        return std::string("--channels ")
+            .append(std::to_string(o.channels))
+            .append(" is fewer than the four channels of -4 (--four-channel)");
     const long stdinCount = std::count(o.inputs.begin(), o.inputs.end(), kStdStream);
     if (stdinCount > 1) return "standard input (-) can be read only once";
     // -n answers for the conversion the other options choose.
