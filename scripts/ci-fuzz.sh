@@ -18,8 +18,8 @@ findings=$build/fuzz-findings
 
 # The headless build's needs and the
 # fuzzer's: clang, its sanitizer and libFuzzer runtimes, the symbolizer for the reports.
-scripts/install-packages.sh cmake make pkg-config libsndfile1-dev libtag1-dev libgtest-dev clang \
-    libclang-rt-14-dev llvm-14
+scripts/install-packages.sh cmake make pkg-config libsndfile1-dev libtag1-dev libsoxr-dev \
+    libgtest-dev clang libclang-rt-14-dev llvm-14
 
 started=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -36,8 +36,8 @@ arch=${arch:-$host}
 toolchain=()
 packages=(cmake make dpkg-dev file gzip)
 if [ "$arch" = "$host" ]; then
-  # The decoding and tag libraries that the configuration finds (src/media).
-  packages+=(g++ pkg-config libsndfile1-dev libtag1-dev)
+  # The decoding, tag and resampling libraries that the configuration finds (src/media).
+  packages+=(g++ pkg-config libsndfile1-dev libtag1-dev libsoxr-dev)
   [ "$window" = OFF ] || packages+=(qt6-base-dev)
 else
   case $arch in
@@ -47,7 +47,7 @@ else
   esac
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake")
   packages+=("g++-$triple" "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch" pkg-config
-             "libsndfile1-dev:$arch" "libtag1-dev:$arch")
+             "libsndfile1-dev:$arch" "libtag1-dev:$arch" "libsoxr-dev:$arch")
   [ "$window" = OFF ] || packages+=("qt6-base-dev:$arch")
   if ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
     echo "Adding the architecture $arch to dpkg"

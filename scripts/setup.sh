@@ -24,9 +24,10 @@ build=${S32CONV_BUILD_DIR:-build}
 # The compiler and the build tools. What they recommend is not needed to build (the C
 # library's development tools, say, bring an image library and X11's client library).
 scripts/install-packages.sh --no-install-recommends g++ cmake make
-# Decoding FLAC, Ogg, MP3, AIFF; tags read and written. Their recommends (a full
-# build-essential, GnuPG) are not needed either.
-scripts/install-packages.sh --no-install-recommends pkg-config libsndfile1-dev libtag1-dev
+# Decoding FLAC, Ogg, MP3, AIFF; tags read and written; resampling. Their recommends (a
+# full build-essential, GnuPG) are not needed either.
+scripts/install-packages.sh --no-install-recommends pkg-config libsndfile1-dev libtag1-dev \
+  libsoxr-dev
 packages=()
 if [ "$window" = ON ]; then
   packages+=(

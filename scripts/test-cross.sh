@@ -20,8 +20,8 @@ esac
 shift
 build=build-cross-$target
 
-# The media layer links the target's libsndfile and TagLib: Debian's packages of that
-# architecture, which dpkg must be told of first.
+# The media layer links the target's libsndfile, TagLib and libsoxr: Debian's packages of
+# that architecture, which dpkg must be told of first.
 if ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
   echo "Adding the architecture $arch to dpkg"
   sudo=""
@@ -29,7 +29,8 @@ if ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
   $sudo dpkg --add-architecture "$arch"
 fi
 scripts/install-packages.sh cmake make pkg-config "g++-$triple" "$qemu" googletest sox ffmpeg \
-    flac alsa-utils sndfile-programs "libsndfile1-dev:$arch" "libtag1-dev:$arch"
+    flac alsa-utils sndfile-programs "libsndfile1-dev:$arch" "libtag1-dev:$arch" \
+    "libsoxr-dev:$arch"
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW=OFF \

@@ -16,15 +16,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config, the host's program, reads the .pc files of the target's packages (libsndfile
-# and TagLib for the media layer), not the host's.
+# pkg-config, the host's program, reads the .pc files of the target's packages (libsndfile,
+# TagLib and libsoxr for the media layer), not the host's.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${S32CONV_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
 
 # The programs start through the toolchain's own dynamic loader (S32CONV_LOADER), told to
 # take the libraries beside it first. Once the target's libc6 is installed as well (the
 # packages need it), the loader's default folders /lib/<triple> would find that libc, of
 # another build than the loader, and a program that forks hangs. The target's packages'
-# other libraries (libsndfile, its codecs, TagLib) are found in /usr/lib/<triple> after it.
+# other libraries (libsndfile, its codecs, TagLib, libsoxr) are found in /usr/lib/<triple>
+# after it.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${S32CONV_QEMU_ARCH} -L /usr/${S32CONV_TRIPLE}
     /usr/${S32CONV_TRIPLE}/lib/${S32CONV_LOADER}
     --library-path /usr/${S32CONV_TRIPLE}/lib:/usr/lib/${S32CONV_TRIPLE})

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LongOutputs.h"
+#include "run/OutputShape.h"
 
 struct CliOptions {
     enum class Mode { Convert, Inspect, Help, Version };
@@ -29,6 +30,9 @@ struct CliOptions {
     int jobs = 1;           // -j
     bool copyOther = false;  // --copy-other: a folder INPUT's other files go into -d too
     bool update = false;     // --update: outputs up to date are skipped (UpdateState.h)
+    int16_t channels = 0;    // --channels: the output's channels, 0 for the conversion's own
+    int32_t rate = 0;        // --rate: every output's rate, 0 for the input's
+    int32_t maxRate = 0;     // --max-rate: the highest output rate, 0 for none
 
     // What the walk of folder INPUTs made of them (FolderWalk.h): a folder INPUT is
     // replaced by its audio files, and each input gets the folder below -d that its output
@@ -42,6 +46,15 @@ struct CliOptions {
     // gets its header once, whatever it leads to.
     bool OutputToStdout() const {
         return output && (*output == "-" || *output == "/dev/stdout" || *output == "/dev/fd/1");
+    }
+
+    // The rate and channels of every output, as the plan takes them.
+    OutputShape Shape() const {
+        OutputShape shape;
+        if (rate > 0) shape = {OutputShape::Rate::Exactly, rate};
+        if (maxRate > 0) shape = {OutputShape::Rate::AtMost, maxRate};
+        shape.channels = channels;
+        return shape;
     }
 
     bool operator==(const CliOptions&) const = default;

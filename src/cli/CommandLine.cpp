@@ -14,6 +14,22 @@ namespace {
 // every char for one without (its index after kLongOnly).
 constexpr int kLongOnly = 256;
 
+// Starts of a long option's name that meant that option alone before another one's name
+// began the same way: they keep meaning it, so that command lines written then still work
+// ("--ch" is --ch34, though --channels starts so too). getopt_long takes a name it is given
+// whole before any it is a start of.
+struct KeptStart {
+    const char* start;
+    const char* option;
+};
+constexpr KeptStart kKeptStarts[] = {{"ch", "ch34"}};
+
+bool IsKeptStart(const char* name) {
+    for (const KeptStart& kept : kKeptStarts)
+        if (std::string_view(name) == kept.start) return true;
+    return false;
+}
+
 struct GetoptTables {
     std::vector<option> longOptions;  // ends with a row of zeros
     std::string shortOptions;
@@ -32,6 +48,11 @@ const GetoptTables& Getopt() {
             t.longOptions.push_back({row.name, hasArg, nullptr, code});
             if (row.letter != 0)
                 t.shortOptions += std::string(1, row.letter) + (row.value ? ":" : "");
+        }
+        for (const KeptStart& kept : kKeptStarts) {
+            for (const option& o : std::vector<option>(t.longOptions))
+                if (std::string_view(o.name) == kept.option)
+                    t.longOptions.push_back({kept.start, o.has_arg, nullptr, o.val});
         }
         t.longOptions.push_back({nullptr, 0, nullptr, 0});
         return t;
@@ -53,6 +74,7 @@ const OptionRow* RowOfCode(int code) {
 std::vector<const option*> LongMatches(std::string_view name) {
     std::vector<const option*> matches;
     for (const option* o = Getopt().longOptions.data(); o->name != nullptr; ++o) {
+        if (IsKeptStart(o->name)) continue;  // what it stands for is among the matches
         if (name == o->name) return {o};
         if (std::string_view(o->name).substr(0, name.size()) == name) matches.push_back(o);
     }
@@ -104,6 +126,11 @@ std::string Conflict(const CliOptions& o) {
     if (o.inputs.empty()) return "no input file given";
     if ((o.ch34Item >= 0 || o.zeroCh12) && !o.fourChannel)
         return "--ch34 and --zero-ch12 need -4 (--four-channel)";
+    if (o.rate > 0 && o.maxRate > 0) return "--rate and --max-rate exclude each other";
+    if (o.fourChannel && o.channels > 0 && o.channels < 4)
+        return std::string("--channels ")
+            .append(std::to_string(o.channels))
+            .append(" is fewer than the four channels of -4 (--four-channel)");
     const long stdinCount = std::count(o.inputs.begin(), o.inputs.end(), kStdStream);
     if (stdinCount > 1) return "standard input (-) can be read only once";
     // -n answers for the conversion the other options choose.

@@ -12,6 +12,7 @@
 #include "OutputFolder.h"
 #include "Reasons.h"
 #include "Signals.h"
+#include "run/ConversionKind.h"
 #include "run/OutputName.h"
 #include "vcl/Windows.h"
 #include "wav/StreamSource.h"
@@ -88,6 +89,7 @@ void InputSession::SetCommandLineAdditions() {
     additions.readAhead = options_.inputs.size() <= 1;
     additions.longOutputs = options_.longOutputs;
     additions.keepTags = options_.keepTags;
+    additions.outputShape = options_.Shape();
     // -y never deletes an existing output at (2): it is replaced as the new one takes its
     // name, and stays as it is when the run fails before.
     additions.replaceWhenNamed = true;
@@ -190,7 +192,10 @@ std::optional<Result> InputSession::Preflight() {
 }
 
 InputResult InputSession::Inspected(const Result& input, const Result& preflight) {
-    if (preflight.Ok()) return {Verdict::Converted};
+    if (preflight.Ok()) {
+        if (options_.Shape() != OutputShape{}) ReportOutputShape();
+        return {Verdict::Converted};
+    }
     report_.NameOutput(WantedOutput());  // a refusal that concerns the output names it
     // A file the header reader found no fmt chunk in is refused for that, as its conversion
     // would be.
@@ -347,7 +352,17 @@ InputResult InputSession::Convert() {
     return Ended(form_->lastStep);
 }
 
+void InputSession::ReportOutputShape() {
+    // The plan's own rules, for the frame and rate (1) read.
+    const ConversionKind kind =
+        options_.fourChannel ? ConversionKind::FourChannels({}) : ConversionKind::SameChannels();
+    const int channels =
+        kind.ForInput(FrameOf(form_->Format())).WithOutChannels(options_.channels).OutChannels();
+    report_.InspectedOutput(channels, OutputRate(options_.Shape(), form_->freq), form_->freq);
+}
+
 InputResult InputSession::Ended(const Result& step) {
+    if (ConversionRan(step)) report_.Resampled(*form_);
     if (step.outcome == Outcome::Interrupted) return Interrupted();
     if (step.outcome != Outcome::Converted) {
         const InputResult failed = Refuse(step);

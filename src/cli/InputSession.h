@@ -55,6 +55,8 @@ private:
     std::optional<Result> Preflight();
     // -n: the answer for the conversion the options choose, with (1)'s log only.
     InputResult Inspected(const Result& input, const Result& preflight);
+    // -n beside --channels, --rate or --max-rate: the channels and rate of the output.
+    void ReportOutputShape();
     // A run that the pre-flight refused: the steps that show the refusal in the log.
     InputResult RefusedBeforeOutput(const Result& preflight);
     // Refuses an output that is another input of the run, or that an earlier input claimed;

@@ -1,5 +1,6 @@
 #include "OptionTable.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
@@ -129,6 +130,45 @@ std::optional<std::string> JobsWritten(const CliOptions& options) {
     return std::string(" ").append(std::to_string(options.jobs));
 }
 
+// A whole number from `min` to `max` in `text`, or nullopt.
+std::optional<long> NumberIn(const char* text, long min, long max) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || n < min || n > max) return std::nullopt;
+    return n;
+}
+
+template <int32_t CliOptions::*field>
+std::string SetRate(CliOptions& options, const char* text) {
+    const std::optional<long> hz = NumberIn(text, kMinOutputRate, kMaxOutputRate);
+    if (!hz)
+        return "takes a rate in Hz from " + std::to_string(kMinOutputRate) + " to " +
+               std::to_string(kMaxOutputRate) + ", not '" + text + "'";
+    options.*field = static_cast<int32_t>(*hz);
+    return "";
+}
+
+template <int32_t CliOptions::*field>
+std::optional<std::string> RateWritten(const CliOptions& options) {
+    if (options.*field <= 0) return std::nullopt;
+    return std::string(" ").append(std::to_string(options.*field));
+}
+
+std::string SetChannels(CliOptions& options, const char* text) {
+    const std::optional<long> n = NumberIn(text, 1, kMaxOutputChannels);
+    if (!n)
+        return "takes a number of channels from 1 to " + std::to_string(kMaxOutputChannels) +
+               ", not '" + text + "'";
+    options.channels = static_cast<int16_t>(*n);
+    return "";
+}
+
+std::optional<std::string> ChannelsWritten(const CliOptions& options) {
+    if (options.channels <= 0) return std::nullopt;
+    return std::string(" ").append(std::to_string(options.channels));
+}
+
 std::string SetCh34(CliOptions& options, const char* word) {
     const std::optional<size_t> row = conv::Ch34RowByWord(word);
     if (!row) return NotOneOf(kCh34Words, word);
@@ -175,8 +215,10 @@ constexpr OptionRow kOptions[] = {
      .written = ModeWritten<Mode::Inspect>,
      .help = "only choose each INPUT: print its header; exit 0 when the\n"
              "same command without -n would convert it (-4, --ch34,\n"
-             "--zero-ch12, -t and --long count), 1 and the reason\n"
-             "when it would refuse it"},
+             "--zero-ch12, --channels, --rate, --max-rate, -t and\n"
+             "--long count; with --channels, --rate or --max-rate the\n"
+             "output's channels and rate go to standard error), 1 and\n"
+             "the reason when it would refuse it"},
     {.name = "output",
      .letter = 'o',
      .value = "FILE",
@@ -219,7 +261,7 @@ constexpr OptionRow kOptions[] = {
     {.name = "yes",
      .letter = 'y',
      .inspect = Refused,
-     .hintPlace = 9,
+     .hintPlace = 12,
      .apply = SetFlag<&CliOptions::yes>,
      .written = FlagWritten<&CliOptions::yes>,
      .help = "replace an existing output file as the new one takes its\n"
@@ -246,6 +288,33 @@ constexpr OptionRow kOptions[] = {
      .apply = SetFlag<&CliOptions::zeroCh12>,
      .written = FlagWritten<&CliOptions::zeroCh12>,
      .help = "channels 1 and 2 of -4 are silent"},
+    {.name = "channels",
+     .value = "N",
+     .inspect = Counts,
+     .hintPlace = 9,
+     .apply = SetChannels,
+     .written = ChannelsWritten,
+     .help = "write N channels (1 to 32): the conversion's own first (the\n"
+             "input's, or the four of -4), then silent ones; fewer than\n"
+             "its own refuse the input"},
+    {.name = "rate",
+     .value = "HZ",
+     .inspect = Counts,
+     .hintPlace = 10,
+     .apply = SetRate<&CliOptions::rate>,
+     .written = RateWritten<&CliOptions::rate>,
+     .help = "write every output at HZ (8000 to 768000): an input of\n"
+             "another rate is resampled (very high quality, libsoxr)"},
+    {.name = "max-rate",
+     .value = "HZ",
+     .inspect = Counts,
+     .hintPlace = 11,
+     .apply = SetRate<&CliOptions::maxRate>,
+     .written = RateWritten<&CliOptions::maxRate>,
+     .help = "resample only inputs above HZ, to the highest rate of\n"
+             "their family (44.1 or 48 kHz times a power of two) at\n"
+             "most HZ: with 96000, 192000 becomes 96000 and 176400\n"
+             "88200; 96000 and 88200 stay as they are"},
     {.name = "long",
      .value = "FORM",
      .words = &kLongWords,

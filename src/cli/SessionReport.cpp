@@ -17,15 +17,20 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-// The duration of `bytes` of `form`'s input, as its header describes the frames.
+// The duration of `bytes` of `form`'s input, as its header describes the frames; of a
+// resampled run, whose bytes are the resampler's, as it reads them.
 double InputSeconds(const TForm1& form, int64_t bytes) {
+    const ConversionStats& run = form.lastRun;
+    if (run.readFrameBytes > 0) return static_cast<double>(bytes / run.readFrameBytes) / run.freq;
     const int frameBytes = form.nblock;
     return frameBytes > 0 && form.freq > 0 ? static_cast<double>(bytes / frameBytes) / form.freq
                                            : 0;
 }
 
 int64_t PlannedFrames(const TForm1& form) {
-    return form.nblock > 0 ? form.lastRun.plannedBytes / form.nblock : 0;
+    const int64_t frameBytes =
+        form.lastRun.readFrameBytes > 0 ? form.lastRun.readFrameBytes : form.nblock;
+    return frameBytes > 0 ? form.lastRun.plannedBytes / frameBytes : 0;
 }
 
 }  // namespace
@@ -107,6 +112,21 @@ void SessionReport::TagWarnings(const TForm1& form) {
     for (const wav::TagChunk& chunk : tags.unreadable)
         console_.Note(input_ + ": warning: the " + chunk.id +
                       " chunk could not be read: it is left out");
+}
+
+void SessionReport::Resampled(const TForm1& form) {
+    const ConversionStats& run = form.lastRun;
+    if (run.resampledFrom > 0)
+        console_.Note(input_ + ": resampled from " + std::to_string(run.resampledFrom) +
+                      " Hz to " + std::to_string(run.freq) + " Hz");
+}
+
+void SessionReport::InspectedOutput(int channels, int32_t rate, int32_t inputRate) {
+    std::string line = input_ + ": the output: " + std::to_string(channels) +
+                       (channels == 1 ? " channel at " : " channels at ") + std::to_string(rate) +
+                       " Hz";
+    if (rate != inputRate) line += ", resampled from " + std::to_string(inputRate) + " Hz";
+    console_.Say(line);
 }
 
 void SessionReport::Interrupted(const TForm1& form) {

@@ -42,6 +42,11 @@ public:
     void Warnings(const TForm1& form);
     // After a run of `form` that a stop ended: what it converted and what the output holds.
     void Interrupted(const TForm1& form);
+    // After a run of `form` that resampled its input: from which rate to which (not when
+    // quiet).
+    void Resampled(const TForm1& form);
+    // -n's answer beside the options that shape the output: its channels and its rate.
+    void InspectedOutput(int channels, int32_t rate, int32_t inputRate);
 
 private:
     void TagWarnings(const TForm1& form);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "run/OutputShape.h"
 #include "run/RunPlan.h"
 #include "wav/ByteSource.h"
 
@@ -42,4 +43,7 @@ struct CommandLineAdditions {
     // Runs just before a new output takes its name: tests make the races a run can meet
     // (a link to the input, a second file, another run) happen there.
     std::function<void()> beforeOutputNamed;
+    // The rate and the channels a conversion writes, where they are not the input's and
+    // the conversion's own: the pre-flight and the run plan with them.
+    OutputShape outputShape;
 };

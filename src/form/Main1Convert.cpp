@@ -33,7 +33,7 @@ Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimi
     available = BytesAfter(fd, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
     return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink(),
-                   tagBytes);
+                   commandLine.outputShape, tagBytes);
 }
 
 Result TForm1::Preflight(bool fourChannel, const std::string& output) {

@@ -11,8 +11,12 @@ ConversionStats PlannedStats(const RunPlan& plan, int64_t availableBytes) {
     stats.freq = plan.format.freq;
     stats.outChannels = plan.format.outChannels;
     stats.claimedBytes = plan.claimedBytes;
-    stats.availableBytes = availableBytes;
+    stats.availableBytes = plan.ReadBytesOf(availableBytes);
     stats.plannedBytes = plan.BytesToConvert();
+    if (plan.resampled) {
+        stats.resampledFrom = plan.resampled->rate;
+        stats.readFrameBytes = plan.kind.Input().Bytes();
+    }
     return stats;
 }
 

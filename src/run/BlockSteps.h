@@ -33,12 +33,18 @@ struct ConversionStats {
     bool sizesToTheEnd = false;
     // A stream cut where RIFF ends went on after the cut: the rest of it was not converted.
     bool restLeftOut = false;
+    // A resampled run: the input's rate, and the bytes of the frames it reads (32-bit
+    // samples at freq), in which the byte counts above are; 0 for a run that reads the
+    // input's own samples.
+    int32_t resampledFrom = 0;
+    int64_t readFrameBytes = 0;
     double SecondsWritten() const {
         return freq > 0 ? static_cast<double>(framesWritten) / freq : 0;
     }
 };
 
-// The statistics a plan sets before the first block.
+// The statistics a plan sets before the first block; `availableBytes` of the input (-1
+// for a stream).
 ConversionStats PlannedStats(const RunPlan& plan, int64_t availableBytes);
 
 // One page-aligned heap block that holds a block of input expanded to its output; the

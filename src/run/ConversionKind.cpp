@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "conv/ChannelSpread.h"
 #include "conv/S32Transform.h"
 
 namespace {
@@ -14,11 +15,19 @@ int64_t WholeFrameSamples(int64_t inBytes, const InputFrame& frame) {
 
 }  // namespace
 
+size_t ConversionKind::BufferBytes() const {
+    const size_t own = fourChannel_ ? 2 * kBlockOutputBytes : kBlockOutputBytes;
+    if (input_.channelCount < 1 || OutChannels() == OwnChannels()) return own;
+    const auto widened = static_cast<size_t>(FramesPerBlock()) *
+                         static_cast<size_t>(OutChannels()) * kOutputSampleBytes;
+    return widened > own ? widened : own;
+}
+
 int64_t ConversionKind::OutputBytes(int64_t inBytes) const {
-    const int64_t samples = WholeFrameSamples(inBytes, input_);
-    // Four channels: every stereo frame (two samples) becomes four output samples.
-    const int64_t outSamples = fourChannel_ ? samples * 2 : samples;
-    return outSamples * kOutputSampleBytes;
+    // Every whole frame becomes a frame of OutChannels() 32-bit samples: the input's
+    // channels, or four (two for every stereo sample), then the silent ones.
+    const int64_t frames = WholeFrameSamples(inBytes, input_) / input_.channelCount;
+    return frames * OutChannels() * kOutputSampleBytes;
 }
 
 size_t ConversionKind::Expand(uint8_t* buffer, size_t blockBytes) const {
@@ -28,5 +37,8 @@ size_t ConversionKind::Expand(uint8_t* buffer, size_t blockBytes) const {
                               ? conv::ExpandTo4ch(buffer, samples / 2, input_.sampleBytes, options_)
                               : conv::ExpandToS32(buffer, samples, input_.sampleBytes);
     if (!expanded) throw std::logic_error("no transform for this sample width");
+    if (OutChannels() > OwnChannels())
+        (void)conv::SpreadToChannels(buffer, samples / static_cast<size_t>(input_.channelCount),
+                                     OwnChannels(), OutChannels());
     return static_cast<size_t>(OutputBytes(static_cast<int64_t>(blockBytes)));
 }

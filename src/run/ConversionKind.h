@@ -34,12 +34,29 @@ public:
         return bound;
     }
     const InputFrame& Input() const { return input_; }
+    // The same conversion written into `channels` channels: its own first, then silent
+    // ones. A count below its own (0 among them) leaves it its own.
+    ConversionKind WithOutChannels(int16_t channels) const {
+        ConversionKind widened = *this;
+        widened.outChannels_ = channels;
+        return widened;
+    }
 
     bool FourChannel() const { return fourChannel_; }
-    int16_t OutChannels() const { return fourChannel_ ? 4 : input_.channelCount; }
+    // The channels the conversion itself makes: the input's, or four.
+    int16_t OwnChannels() const { return fourChannel_ ? 4 : input_.channelCount; }
+    int16_t OutChannels() const {
+        return outChannels_ > OwnChannels() ? outChannels_ : OwnChannels();
+    }
+    // The frames of a block: those whose same-channel output fills kBlockOutputBytes, in
+    // both conversions (bound kinds only).
+    int FramesPerBlock() const {
+        return kBlockOutputBytes / (input_.channelCount * kOutputSampleBytes);
+    }
     // The work buffer: one block of input, expanded in place to its output, which is never
-    // smaller than the input. Four-channel input is always stereo, so its blocks double.
-    size_t BufferBytes() const { return fourChannel_ ? 2 * kBlockOutputBytes : kBlockOutputBytes; }
+    // smaller than the input. Four-channel input is always stereo, so its blocks double;
+    // a bound kind's silent channels widen them further.
+    size_t BufferBytes() const;
     // The output bytes for `inBytes` bytes of samples.
     int64_t OutputBytes(int64_t inBytes) const;
     // Expands the block of `blockBytes` input bytes at the start of `buffer` in place and
@@ -54,4 +71,5 @@ private:
     bool fourChannel_;
     conv::FourChannelOptions options_;
     InputFrame input_;
+    int16_t outChannels_ = 0;  // as asked; OutChannels() is what is written
 };

@@ -112,6 +112,13 @@ void PastFourGiB(const std::string& path) {
     ASSERT_TRUE(WriteSparseFile(path, 44 + int64_t{dataSize}, {{0, header}}));
 }
 
+// 1 GiB of 16-bit stereo samples at 48 kHz: 2 GiB of output at their rate and channels.
+void OneGiB(const std::string& path) {
+    const uint32_t dataSize = 0x40000000u;
+    const Bytes header = kit::PlainWavHeader({.channels = 2, .rate = 48000, .bits = 16}, dataSize);
+    ASSERT_TRUE(WriteSparseFile(path, 44 + int64_t{dataSize}, {{0, header}}));
+}
+
 const char* const kNeedsStereo = "the four-channel conversion takes stereo input only";
 const char* const kWidths = "only 16-bit and packed 24-bit samples can be converted";
 
@@ -201,7 +208,74 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "would pass the 4 GiB that a WAV file can hold; -t converts the start",
                    "in_32bit.wav"},
-        AnswerCase{"PastFourGiBNoRf64FirstSecond", PastFourGiB, {"--no-rf64", "-t", "1"}, 0, ""}),
+        AnswerCase{"PastFourGiBNoRf64FirstSecond", PastFourGiB, {"--no-rf64", "-t", "1"}, 0, ""},
+        // Silent channels and a higher rate count in the output's size.
+        AnswerCase{"OneGiBNoRf64", OneGiB, {"--no-rf64"}, 0, ""},
+        AnswerCase{"OneGiBIntoFourChannelsNoRf64",
+                   OneGiB,
+                   {"--no-rf64", "--channels", "4"},
+                   1,
+                   "would pass the 4 GiB that a WAV file can hold; -t converts the start",
+                   "in_32bit.wav"},
+        AnswerCase{"OneGiBAt96kNoRf64",
+                   OneGiB,
+                   {"--no-rf64", "--rate", "96000"},
+                   1,
+                   "would pass the 4 GiB that a WAV file can hold; -t converts the start",
+                   "in_32bit.wav"},
+        AnswerCase{"Six16IntoTwoChannels",
+                   Noise({.channels = 6, .rate = 48000, .bits = 16}),
+                   {"--channels", "2"},
+                   1,
+                   "the conversion makes 6 channels, more than the 2 asked for"}),
+    kit::ParamName);
+
+struct ShapeCase {
+    const char* name;
+    kit::Format format;
+    std::vector<std::string> options;
+    const char* answer;  // after "INPUT: the output: "
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+using InspectShape = CliCaseWithParam<ShapeCase>;
+
+// Beside --channels, --rate or --max-rate, -n says which channels and rate the output
+// would have, and writes nothing.
+TEST_P(InspectShape, SaysTheOutputsChannelsAndRate) {
+    const ShapeCase& c = GetParam();
+    WriteInput(kit::NoiseWav(c.format, 4800));
+    std::vector<std::string> args{"-n"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(input);
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "s32conv-cli: " + input + ": the output: " + c.answer + "\n");
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, InspectShape,
+    ::testing::Values(ShapeCase{"Rate",
+                                {.channels = 2, .rate = 96000, .bits = 24},
+                                {"--rate", "48000"},
+                                "2 channels at 48000 Hz, resampled from 96000 Hz"},
+                      ShapeCase{"RateOfTheInput",
+                                {.channels = 1, .rate = 48000, .bits = 16},
+                                {"--rate", "48000"},
+                                "1 channel at 48000 Hz"},
+                      ShapeCase{"MaxRate",
+                                {.channels = 2, .rate = 176400, .bits = 24},
+                                {"--max-rate", "96000", "-4"},
+                                "4 channels at 88200 Hz, resampled from 176400 Hz"},
+                      ShapeCase{"Channels",
+                                {.channels = 2, .rate = 44100, .bits = 16},
+                                {"-4", "--channels", "8"},
+                                "8 channels at 44100 Hz"},
+                      ShapeCase{"ChannelsOfTheInput",
+                                {.channels = 6, .rate = 48000, .bits = 16},
+                                {"--channels", "6", "--max-rate", "96000"},
+                                "6 channels at 48000 Hz"}),
     kit::ParamName);
 
 const kit::Format kStereo16{.channels = 2, .rate = 44100, .bits = 16};
@@ -316,6 +390,8 @@ TEST_P(UsageError, ExitsTwoBeforeTouchingAnything) {
 
 const char* const kNotSeconds =
     "s32conv-cli: -t takes a number of seconds such as 30 or 2.5, not 'abc'";
+const char* const kNotARate =
+    "s32conv-cli: --rate takes a rate in Hz from 8000 to 768000, not 'abc'";
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError,
                          ::testing::ValuesIn(std::vector<UsageCase>{
@@ -351,6 +427,22 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError,
                              {{"-d", "", "IN"}},
                              {{"--no-rf64=yes", "IN"}},
                              {{"-4", "-t", "abc", "IN"}, kNotSeconds},
+                             {{"--rate", "abc", "IN"}, kNotARate},
+                             {{"--rate", "7999", "IN"}},
+                             {{"--rate", "48k", "IN"}},
+                             {{"--rate", "", "IN"}},
+                             {{"--max-rate", "768001", "-n", "IN"}},
+                             {{"--max-rate", "99999999999999999999", "IN"}},
+                             {{"--channels", "0", "IN"},
+                              "s32conv-cli: --channels takes a number of channels from 1 to 32, "
+                              "not '0'"},
+                             {{"--channels", "33", "IN"}},
+                             {{"--channels", "-4", "IN"}},
+                             {{"-4", "--channels", "3", "IN"},
+                              "s32conv-cli: --channels 3 is fewer than the four channels of -4 "
+                              "(--four-channel)"},
+                             {{"--rate", "48000", "--max-rate", "96000", "IN"},
+                              "s32conv-cli: --rate and --max-rate exclude each other"},
                          }));
 
 // Of `lines`, the first that starts with `start` after its blanks, with the lines below it

@@ -23,7 +23,8 @@ static void PrintTo(const CliOptions& o, std::ostream* os) {
         << o.fourChannel << ", ch34Item " << o.ch34Item << ", zeroCh12 " << o.zeroCh12
         << ", longOutputs " << static_cast<int>(o.longOutputs) << ", keepTags " << o.keepTags
         << ", sync " << o.sync << ", jobs " << o.jobs << ", copyOther " << o.copyOther
-        << ", update " << o.update << ", log " << o.log << "}";
+        << ", update " << o.update << ", log " << o.log << ", channels " << o.channels
+        << ", rate " << o.rate << ", maxRate " << o.maxRate << "}";
 }
 
 namespace cli_test {
@@ -115,6 +116,9 @@ std::vector<LineCase> LineCases() {
         {{"--output=x.wav", "--yes", "--sync", "--seconds=1", kRefused}, "x.wav"},
         {{"--output-dir=o", "--jobs=2", "--quiet", "--long=rf64", kRefused}, "o/take_32bit.wav"},
         {{"--copy-other", "--update", "--log", "-d", "o", kRefused}, "o/take_32bit.wav"},
+        {{"-4", "--channels", "8", "--rate", "48000", kRefused}, "take_32bit_4ch.wav"},
+        {{"--chan=6", "--max=96000", "-y", kRefused}, "take_32bit.wav"},
+        {{"-n", "--max-rate=88200", "--channels=2", kRefused}, nullptr},
         {{"-y", "--", "-n.flac"}, "take_32bit.wav"},
         // They answer without a conversion: there is no hint.
         {{"--help"}, nullptr},
@@ -191,6 +195,8 @@ TEST(OptionTable, TheHintWritesTheOptionsInItsOwnOrder) {
          "s32conv-cli -4 --ch34 mono --zero-ch12 -t 1.5 --long=refuse --keep-tags --sync -y "
          "-o out/take_32bit_4ch.wav -"},
         {{"--sync", "-n", "--long", "open", kRefused}, "s32conv-cli -n --long=open --sync -"},
+        {{"-y", "--max-rate=96000", "--channels", "8", "--sync", "-4", kRefused},
+         "s32conv-cli -4 --sync --channels 8 --max-rate 96000 -y -o take_32bit_4ch.wav -"},
         {{kRefused}, "s32conv-cli -o take_32bit.wav -"},
         {{"-o", "x.wav", kRefused}, "s32conv-cli -o x.wav -"},
     };

@@ -143,6 +143,15 @@ TEST_F(Update, OtherConversionOptionsConvertAgain) {
     for (const auto& [track, time] : OutputTimes("_32bit_4ch.wav")) EXPECT_GT(time, 0) << track;
     EXPECT_TRUE(HasLine(RunUpdate({"-4"}).err, Summary(0, 0, 8)));
     EXPECT_TRUE(HasLine(RunUpdate().err, Summary(0, 0, 8)));
+    // The rate and the channels of the output count too; so does a rate limit that changes
+    // nothing of these 44.1 kHz tracks, as the key is the command line's.
+    for (const std::vector<std::string>& shaped : {std::vector<std::string>{"--rate", "48000"},
+                                                   {"--channels", "4"},
+                                                   {"--max-rate", "96000"}}) {
+        r = RunUpdate(shaped);
+        EXPECT_TRUE(HasLine(r.err, Summary(8, 0, 0))) << shaped[0] << "\n" << r.err;
+        EXPECT_TRUE(HasLine(RunUpdate(shaped).err, Summary(0, 0, 8))) << shaped[0];
+    }
 }
 
 TEST_F(Update, AFailedInputIsNeverTakenAsDone) {

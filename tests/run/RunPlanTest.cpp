@@ -195,7 +195,8 @@ TEST(RunPlan, TheFilePlannedHoldsTheHeaderTheTagsAndTheSamples) {
         RunPlan plan;
         const StreamFacts facts = Stereo(c.kind.FourChannel() ? 24 : 16);
         const Result planned =
-            PlanRun(c.kind, facts, c.available, -1, plan, c.pastRiff, OutputSink::File, c.tagBytes);
+            PlanRun(c.kind, facts, c.available, -1, plan, c.pastRiff, OutputSink::File, {},
+                    c.tagBytes);
         ASSERT_EQ(static_cast<int>(planned.outcome), static_cast<int>(c.outcome));
         if (!planned.Ok()) continue;
         EXPECT_STREQ(LayoutName(plan.layout), c.layout);
