@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "form/Main1.h"
@@ -22,15 +23,22 @@ namespace {
 // How many times a file that took the output name after the question is asked about.
 constexpr int kPlaceTries = 3;
 
+// A read of a decoded input that failed in the decoder, after `seconds` were converted.
+Result DecodingFailed(const std::string& words, double seconds) {
+    char after[48];
+    std::snprintf(after, sizeof after, "decoding failed after %.2f seconds: ", seconds);
+    return {Outcome::ReadFailed, 0, after + words};
+}
+
 }  // namespace
 
 StreamFacts TForm1::Facts() const {
     return {Format(), dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
-Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, RunPlan& plan,
-                           int64_t& available) const {
-    available = BytesAfter(fd, sampleDataStart);
+Result TForm1::PlanOnInput(int fd, DecodedInput* decoded, const ConversionKind& kind,
+                           int64_t frameLimit, RunPlan& plan, int64_t& available) const {
+    available = AvailableBytes(fd, decoded, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
     return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink());
 }
@@ -43,17 +51,25 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const int64_t frameLimit = LimitFrames(seconds);
     // The input as the run will open it, planned on as the run will.
     int fd = -1;
+    std::shared_ptr<wav::ByteSource> source;
+    std::shared_ptr<DecodedInput> decoded;
     if (!commandLine.inputStream) {
         const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
         if (opened.fd < 0)
             return {opened.notRegular ? Outcome::InputNotRegular : Outcome::HeaderNotOpened,
                     opened.error};
         fd = opened.fd;
+        if (const Result presented = PresentInput(fd, source, decoded); !presented.Ok()) {
+            ::close(fd);
+            return presented;
+        }
     }
     RunPlan plan;
     int64_t available = 0;
-    const Result planned = PlanOnInput(fd, kind, frameLimit, plan, available);
-    const uint64_t tagBytes = planned.Ok() && fd >= 0 ? KeptTagBytes(fd) : 0;
+    const Result planned = PlanOnInput(fd, decoded.get(), kind, frameLimit, plan, available);
+    const uint64_t tagBytes = planned.Ok() && fd >= 0 ? KeptTagBytes(*source) : 0;
+    source.reset();
+    decoded.reset();
     if (fd >= 0) ::close(fd);
     if (!planned.Ok()) return planned;
     if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
@@ -64,9 +80,8 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     return PlannedFileFits(plan, output, tagBytes);
 }
 
-uint64_t TForm1::KeptTagBytes(int fd) const {
+uint64_t TForm1::KeptTagBytes(wav::ByteSource& source) const {
     if (!commandLine.keepTags || tagChunks_.empty()) return 0;
-    wav::FileSource source(fd);
     return CopyTagChunks(source, tagChunks_).bytes.size();
 }
 
@@ -90,10 +105,12 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     };
     RunPlan plan;
     int64_t available = 0;
-    if (const Result refused = PlanOnInput(inFd, kind, limitFrames64, plan, available);
+    if (const Result refused =
+            PlanOnInput(inFd, decodedInput_.get(), kind, limitFrames64, plan, available);
         !refused.Ok())
         return end(refused);
-    lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
+    // A decoded input of unknown length counts as a stream does.
+    lastRun = PlannedStats(plan, inFd >= 0 && available != kUnknownLength ? available : -1);
     lastTags = commandLine.keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
     lastTagsLeftOut = false;
 
@@ -108,9 +125,13 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
     hooks.stopRequest = commandLine.stopRequest;
     hooks.stats = &lastRun;
-    hooks.readAhead =
-        commandLine.readAhead && !commandLine.inputStream && ReadAheadPays(plan, inFd);
-    const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    // Decoding costs CPU wherever the file lies: it pays on a thread of its own sooner.
+    hooks.readAhead = commandLine.readAhead && !commandLine.inputStream &&
+                      (decodedInput_ ? DecodedReadAheadPays(plan) : ReadAheadPays(plan, inFd));
+    Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    if (ended.outcome == Outcome::ReadFailed && decodedInput_ &&
+        !decodedInput_->DecoderError().empty())
+        ended = DecodingFailed(decodedInput_->DecoderError(), lastRun.SecondsWritten());
     lastTagsLeftOut = output->ClosingChunksLeftOut();
     lastRun.existingKept = output->KeptExistingFile();
     output.reset();  // drops a replacement that did not take the name
