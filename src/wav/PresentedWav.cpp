@@ -11,6 +11,7 @@ constexpr uint32_t kFmtPayloadBytes = 16;
 constexpr uint32_t kDs64PayloadBytes = 28;
 constexpr int64_t kRiffHeadBytes = 12;
 constexpr int64_t kChunkHeadBytes = 8;
+const uint8_t kPad = 0;
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -40,8 +41,9 @@ uint64_t RiffBytesBeforeSamples(uint64_t between) {
 // Whether `sampleBytes` samples (-1: not known) after `between` bytes of other chunks pass
 // what RIFF's sizes describe (below 0xFFFFFFFF, which says "to the end").
 bool NeedsRf64(int64_t sampleBytes, uint64_t between) {
-    return sampleBytes >= 0 &&
-           RiffBytesBeforeSamples(between) + static_cast<uint64_t>(sampleBytes) >= kToTheEnd;
+    if (sampleBytes < 0) return false;
+    const auto samples = static_cast<uint64_t>(sampleBytes);
+    return RiffBytesBeforeSamples(between) + samples + (samples & 1) >= kToTheEnd;
 }
 
 // The RIFF (or RF64 and ds64) head and the fmt chunk of `sampleBytes` samples (-1: not
@@ -50,15 +52,16 @@ std::vector<uint8_t> Head(const PresentedFormat& format, int64_t sampleBytes, ui
     const uint64_t riffBytes = RiffBytesBeforeSamples(between);
     const bool known = sampleBytes >= 0;
     const uint64_t samples = known ? static_cast<uint64_t>(sampleBytes) : 0;
+    const uint64_t pad = samples & 1;
     const bool rf64 = NeedsRf64(sampleBytes, between);
     std::vector<uint8_t> head;
     PutId(head, rf64 ? "RF64" : "RIFF");
-    Put32(head, known && !rf64 ? static_cast<uint32_t>(riffBytes + samples) : kToTheEnd);
+    Put32(head, known && !rf64 ? static_cast<uint32_t>(riffBytes + samples + pad) : kToTheEnd);
     PutId(head, "WAVE");
     if (rf64) {
         PutId(head, "ds64");
         Put32(head, kDs64PayloadBytes);
-        Put64(head, riffBytes + kChunkHeadBytes + kDs64PayloadBytes + samples);
+        Put64(head, riffBytes + kChunkHeadBytes + kDs64PayloadBytes + samples + pad);
         Put64(head, samples);
         Put64(head, samples / static_cast<uint64_t>(format.FrameBytes()));
         Put32(head, 0);  // no table of other chunks' sizes
@@ -98,13 +101,16 @@ PresentedWav::PresentedWav(ByteSource& samples, const PresentedFormat& format,
       head_(Head(format, sampleBytes, ChunkBytes(chunks))),
       dataHead_(DataHead(sampleBytes, ChunkBytes(chunks))),
       headSource_(head_.data(), head_.size()),
-      dataHeadSource_(dataHead_.data(), dataHead_.size()) {
+      dataHeadSource_(dataHead_.data(), dataHead_.size()),
+      padSource_(&kPad, 1) {
     Append(headSource_, 0, static_cast<int64_t>(head_.size()));
     for (const ChunkExtent& chunk : chunks)
         Append(*chunk.source, chunk.offset, static_cast<int64_t>(chunk.bytes));
     Append(dataHeadSource_, 0, static_cast<int64_t>(dataHead_.size()));
     sampleStart_ = pieces_.back().start + pieces_.back().length;
     Append(samples_, 0, sampleBytes);
+    // The pad byte after an odd number of sample bytes, which the RIFF size counts.
+    if (sampleBytes > 0 && sampleBytes % 2 != 0) Append(padSource_, 0, 1);
 }
 
 void PresentedWav::Append(ByteSource& source, int64_t sourceOffset, int64_t length) {
@@ -136,7 +142,7 @@ ssize_t PresentedWav::ReadAt(int64_t offset, void* buffer, size_t count) {
 
 int64_t PresentedWav::LengthUpTo(int64_t limit) {
     if (limit <= sampleStart_) return limit;
-    if (sampleBytes_ >= 0) return std::min(limit, sampleStart_ + sampleBytes_);
+    if (sampleBytes_ >= 0) return std::min(limit, sampleStart_ + sampleBytes_ + (sampleBytes_ & 1));
     return sampleStart_ + samples_.LengthUpTo(limit - sampleStart_);
 }
 

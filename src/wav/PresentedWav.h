@@ -2,7 +2,8 @@
 // header reader, the tag finder and the block loop take them as they take a WAV file's: a
 // header written here (RIFF; RF64 with its ds64 chunk when the samples pass what RIFF's
 // 32-bit sizes describe; sizes that say "to the end" when their length is not known), the
-// chunks given between the fmt and the data chunk, then the samples.
+// chunks given between the fmt and the data chunk, then the samples (and the pad byte after
+// an odd number of them).
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,7 @@ private:
     std::vector<uint8_t> dataHead_;  // the data chunk's id and size
     MemorySource headSource_;
     MemorySource dataHeadSource_;
+    MemorySource padSource_;
     std::vector<Piece> pieces_;
     int64_t sampleStart_ = 0;
 };
