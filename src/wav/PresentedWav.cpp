@@ -9,7 +9,6 @@ namespace {
 constexpr uint32_t kToTheEnd = 0xFFFFFFFFu;  // a size that says "to the end", or "in ds64"
 constexpr uint32_t kFmtPayloadBytes = 16;
 constexpr uint32_t kDs64PayloadBytes = 28;
-constexpr int64_t kRiffHeadBytes = 12;
 constexpr int64_t kChunkHeadBytes = 8;
 const uint8_t kPad = 0;
 
