@@ -50,7 +50,9 @@ s32conv-cli turns stereo PCM WAV files of packed 24-bit (S24_3LE) or 16-bit
 multichannel amplifiers that take S32_LE only: the same channels, or four
 channels (1 and 2 from the input or silent, 3 and 4 stereo, a mono mix, or
 the mix and its negation). It takes the steps of the s32conv window and
-needs no display and no Qt, for headless machines and scripts.")
+needs no display and no Qt, for headless machines and scripts. FLAC, Ogg
+Vorbis and Opus, MP3 and AIFF files, and WAV files of float or 32-bit
+samples, it converts as decoded by libsndfile, their tags kept through TagLib.")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME s32conv)
 set(CPACK_COMPONENT_WINDOW_DEPENDS cli)

@@ -4,7 +4,8 @@
 #  1. the control fields: Package, Version, Architecture, Section, and Depends naming only
 #     packages of that architecture (or of all) that this machine has in a version that
 #     satisfies them (never a cross toolchain's -cross package), libc6 and libstdc++6 among
-#     them, and for the window a font with Japanese glyphs;
+#     them, for s32conv-cli the decoding and tag libraries (libsndfile1, libtag1v5), and for
+#     the window a font with Japanese glyphs and no decoding or tag library of its own;
 #  2. each program's ELF class, machine, float ABI and dynamic loader, and every library it
 #     needs found by that loader (run under qemu-user for another architecture);
 #  3. lintian: no error and no warning (overrides only with their reasons, shown);
@@ -143,6 +144,9 @@ for package in "${packages[@]}"; do
   done
   if [ "$package" = s32conv-cli ]; then
     [[ $depends != *qt* ]] || fail "s32conv-cli depends on Qt: $depends"
+    for needed in libsndfile1 libtag1v5; do
+      [[ $names == *" $needed "* ]] || fail "s32conv-cli does not depend on $needed: $depends"
+    done
   else
     [[ $names == *" libqt6widgets6 "* && $names == *" s32conv-cli "* ]] ||
       fail "s32conv does not depend on s32conv-cli and libqt6widgets6: $depends"
@@ -167,6 +171,10 @@ for package in "${packages[@]}"; do
   root=$work/$package
   dpkg-deb -x "$deb" "$root"
   for program in "$root"/usr/bin/*; do check_program "$program"; done
+  # The window decodes nothing: it must not load the libraries s32conv-cli decodes with.
+  if [ "$package" = s32conv ] && readelf -d "$root/usr/bin/s32conv" | grep -qE 'NEEDED.*(libsndfile|libtag)'; then
+    fail "s32conv links a decoding or tag library: $(readelf -d "$root/usr/bin/s32conv" | grep NEEDED)"
+  fi
 
   # Every tag down to the pedantic ones and the overrides with their reasons are shown; an
   # error or a warning (E:, W:) fails. (lintian's own --fail-on counts a shown override.)

@@ -15,7 +15,8 @@ cores=$(nproc)
 # What the build and the tests need (as scripts/test.sh installs it), and clang with its
 # sanitizer runtimes and the symbolizer for the reports.
 scripts/install-packages.sh g++ cmake make pkg-config libsndfile1-dev libtag1-dev libsoxr-dev \
-    libgtest-dev qt6-base-dev fonts-ipafont-gothic xvfb xauth xdotool sox ffmpeg flac alsa-utils \
+    libgtest-dev qt6-base-dev fonts-ipafont-gothic xvfb xauth xdotool sox ffmpeg flac \
+    libimage-exiftool-perl alsa-utils \
     sndfile-programs clang libclang-rt-14-dev llvm-14
 
 reports=$(mktemp -d "${TMPDIR:-/tmp}/s32conv-sanitize.XXXXXX")

@@ -41,6 +41,7 @@ if [ "$tests" = ON ]; then
   packages+=(
     libgtest-dev            # unit tests
     sox ffmpeg flac         # peers that write inputs and read our outputs in the tests
+    libimage-exiftool-perl  # exiftool: the tags a decoded input's output carries
     alsa-utils sndfile-programs  # aplay, a bext writer and a tag reader: what players read
     desktop-file-utils appstream man-db bash-completion  # checks of the installed data files
     dpkg-dev file           # cpack's Debian packages: dpkg-shlibdeps finds their dependencies

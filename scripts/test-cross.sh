@@ -3,8 +3,8 @@
 # included (from Debian's sources, with the same compiler), and runs under qemu-user what
 # the ARM code decides: the kernels, the reader, the run layer, the form, the CLI's
 # conversion tables and the media layer (not the rest of the CLI's tests, which test this
-# machine's kernel). sox, ffmpeg, flac, aplay and sndfile-metadata-set, which the CLI and
-# media tests call, are the host's.
+# machine's kernel). sox, ffmpeg, flac, exiftool, aplay and sndfile-metadata-set, which the
+# CLI and media tests call, are the host's.
 # Usage: scripts/test-cross.sh aarch64|armhf [CMAKE_ARG...]
 #   aarch64  64-bit ARM (arm64)          armhf  32-bit ARM, hard float
 # Builds into ./build-cross-<target>; the CMake arguments go to the configure step.
@@ -29,8 +29,8 @@ if ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
   $sudo dpkg --add-architecture "$arch"
 fi
 scripts/install-packages.sh cmake make pkg-config "g++-$triple" "$qemu" googletest sox ffmpeg \
-    flac alsa-utils sndfile-programs "libsndfile1-dev:$arch" "libtag1-dev:$arch" \
-    "libsoxr-dev:$arch"
+    flac libimage-exiftool-perl alsa-utils sndfile-programs "libsndfile1-dev:$arch" \
+    "libtag1-dev:$arch" "libsoxr-dev:$arch"
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DS32CONV_WINDOW=OFF \

@@ -3,7 +3,8 @@
 #  1. the data-file checks (ctest -L packaging: desktop entry, metainfo, man pages, completion);
 #  2. `cmake --install` into a temporary prefix: exactly the expected files, icons of the sizes
 #     their folders name, the completion found by bash-completion's loader there;
-#  3. `cpack -G DEB`: the two packages, their dependencies (none on Qt for s32conv-cli) and files;
+#  3. `cpack -G DEB`: the two packages, their dependencies (none on Qt for s32conv-cli, which
+#     depends on libsndfile and TagLib) and files;
 #  4. `apt-get install` of both packages, s32conv-cli run from PATH (--version, one conversion),
 #     the menu entry and icons where desktops look, then `apt-get remove` and nothing left.
 # Step 4 installs and then removes the packages s32conv-cli and s32conv on this machine.
@@ -175,6 +176,8 @@ for deb in "${debs[@]}"; do
     if [[ $package == s32conv-cli ]]; then
         want=("${package_cli[@]}")
         [[ $depends != *qt* ]] || fail "s32conv-cli depends on Qt: $depends"
+        [[ $depends == *libsndfile1* && $depends == *libtag1v5* ]] ||
+            fail "s32conv-cli does not depend on the decoding and tag libraries: $depends"
     else
         want=("${package_window[@]}")
         [[ $depends == *"s32conv-cli (= ${version}-1)"* ]] || fail "s32conv does not depend on s32conv-cli"

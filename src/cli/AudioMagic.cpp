@@ -45,23 +45,27 @@ AudioMagic AudioMagicOf(std::span<const uint8_t> start) {
     return AudioMagic::Unknown;
 }
 
+AudioMagic AudioMagicOfBytes(wav::ByteSource& file) {
+    std::array<uint8_t, 12> start{};
+    const ssize_t got = file.ReadAt(0, start.data(), start.size());
+    if (got <= 0) return AudioMagic::Unknown;
+    const std::span<const uint8_t> head(start.data(), static_cast<size_t>(got));
+    const AudioMagic magic = AudioMagicOf(head);
+    // What follows the tag tells a tagged FLAC file from an MP3 file.
+    if (const size_t tag = Id3TagBytes(head); tag > 0) {
+        std::array<uint8_t, 4> after{};
+        if (file.ReadAt(static_cast<int64_t>(tag), after.data(), after.size()) == 4 &&
+            AudioMagicOf(after) == AudioMagic::Flac)
+            return AudioMagic::Flac;
+    }
+    return magic;
+}
+
 AudioMagic AudioMagicOfFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return AudioMagic::Unknown;
-    std::array<uint8_t, 12> start{};
-    const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
-    AudioMagic magic = AudioMagic::Unknown;
-    if (got > 0) {
-        const std::span<const uint8_t> head(start.data(), static_cast<size_t>(got));
-        magic = AudioMagicOf(head);
-        // What follows the tag tells a tagged FLAC file from an MP3 file.
-        if (const size_t tag = Id3TagBytes(head); tag > 0) {
-            std::array<uint8_t, 4> after{};
-            if (::pread(fd, after.data(), after.size(), static_cast<off_t>(tag)) == 4 &&
-                AudioMagicOf(after) == AudioMagic::Flac)
-                magic = AudioMagic::Flac;
-        }
-    }
+    wav::FileSource file(fd);
+    const AudioMagic magic = AudioMagicOfBytes(file);
     (void)::close(fd);  // read only: nothing to lose
     return magic;
 }

@@ -1,10 +1,12 @@
 // Audio files of the formats people take for WAV files, known by their first bytes: the
-// command line names the decoder that turns each into a WAV stream it reads.
+// command line has each decoded into the WAV file of its samples that it converts.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "wav/ByteSource.h"
 
 enum class AudioMagic { Unknown, Flac, Ogg, Mp3, Aiff };
 
@@ -13,6 +15,8 @@ enum class AudioMagic { Unknown, Flac, Ogg, Mp3, Aiff };
 // header.
 AudioMagic AudioMagicOf(std::span<const uint8_t> start);
 
-// The same for the file at `path`, looking past an ID3v2 tag (a FLAC file may begin with
-// one too); Unknown when the file cannot be read.
+// The same for the bytes of a file, looking past an ID3v2 tag (a FLAC file may begin with
+// one too); Unknown when they cannot be read.
+AudioMagic AudioMagicOfBytes(wav::ByteSource& file);
+// The same for the file at `path`.
 AudioMagic AudioMagicOfFile(const std::string& path);

@@ -8,7 +8,7 @@
 #include "CliOptions.h"
 
 // Whether a file of this name is taken as audio by the walk: a WAV file, or one of the
-// formats whose decoder the refusal names (.flac .ogg .oga .opus .mp3 .aif .aiff .aifc),
+// formats that are decoded (.flac .ogg .oga .opus .mp3 .aif .aiff .aifc),
 // by its extension in any case.
 bool HasAudioExtension(const std::string& name);
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "FolderWalk.h"
+#include "MediaDecoder.h"
 #include "OutputFolder.h"
 #include "Reasons.h"
 #include "Signals.h"
@@ -101,6 +102,10 @@ void InputSession::SetCommandLineAdditions() {
     if (InputIsStream()) {
         additions.inputStream = std::make_shared<wav::StreamSource>(0);
         (void)::fcntl(0, F_SETPIPE_SZ, kPipeBytes);
+    } else {
+        // A file of another format (or a WAV file of samples the reader does not take) is
+        // converted as the WAV file of its decoded samples.
+        additions.decoder = std::make_shared<MediaDecoder>();
     }
     if (options_.OutputToStdout()) {
         additions.outputStreamFd = 1;
@@ -390,7 +395,7 @@ InputResult InputSession::Refuse(const Result& step) {
         // The hint's output is this input's: under -d, in the folder that mirrors its place.
         CliOptions hinted = options_;
         if (options_.outputDir) hinted.outputDir = OutputFolderOfInput();
-        report_.Refusal(step, NextStep(step, hinted, input_, form_->Format()));
+        report_.Refusal(step, NextStep(step, hinted, input_));
     }
     // What a stream held is gone: it cannot be run again.
     return {RowOf(step.outcome).verdict, 0, !InputIsStream() && OutOfDescriptors(step)};

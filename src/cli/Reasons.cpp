@@ -33,31 +33,6 @@ std::string FfmpegPipe(const std::string& input, const CliOptions& options,
            CommandReadingStdin(options, wavInput);
 }
 
-bool IsFloat(const SampleFormat& format) {
-    constexpr uint16_t kFloatTag = 3, kExtensibleTag = 0xFFFE;
-    if (format.formatTag == kFloatTag) return true;
-    // The extensible tag's sub-format: the format tag in its first two bytes, then the
-    // same ten bytes for every such GUID.
-    return format.formatTag == kExtensibleTag && format.subFormat &&
-           (*format.subFormat)[0] == kFloatTag && (*format.subFormat)[1] == 0;
-}
-
-// A content refusal: the input opened, and what it holds is what the tool does not take.
-bool RefusedForContent(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::FmtNotFound:
-    case Outcome::NoDataChunk:
-    case Outcome::BadChannelCount:
-    case Outcome::NotStereo:
-    case Outcome::UnsupportedFormat:
-    case Outcome::UnsupportedWidth:
-    case Outcome::FourChannelNeedsStereo:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 std::string CommandReadingStdin(const CliOptions& options, const std::string& wavInput) {
@@ -89,33 +64,10 @@ std::string Reason(const Result& result, const std::string& input, const std::st
     return line;
 }
 
-std::string NextStep(const Result& result, const CliOptions& options, const std::string& input,
-                     const SampleFormat& format) {
-    if (!RefusedForContent(result.outcome)) return "";
-    const std::string wavInput = AsWavName(input);
-    const std::string head = input + ": ";
-    switch (AudioMagicOfFile(input)) {
-    case AudioMagic::Flac:
-        return head + "a FLAC file; convert what flac decodes: flac -dc " + FileArgument(input) +
-               " | " + CommandReadingStdin(options, wavInput);
-    case AudioMagic::Ogg:
-        return head +
-               "an Ogg file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);
-    case AudioMagic::Mp3:
-        return head +
-               "an MP3 file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);
-    case AudioMagic::Aiff:
-        return head +
-               "an AIFF file; convert what ffmpeg decodes: " + FfmpegPipe(input, options, wavInput);
-    case AudioMagic::Unknown:
-        break;
-    }
-    if (IsFloat(format))
-        return head + "float samples: this tool takes integer ones; ffmpeg makes 24-bit ones: " +
-               FfmpegPipe(input, options, input);
-    const bool integerPcm = EncodingProblem(format).empty();
-    if (integerPcm && format.nbit == 32 && format.channelCount > 0 &&
-        format.nblock / format.channelCount == 4)
-        return head + "already 32-bit: nothing to convert";
-    return "";
+std::string NextStep(const Result& result, const CliOptions& options, const std::string& input) {
+    // What the decoder takes converts; ffmpeg decodes more than it does.
+    if (result.outcome != Outcome::DecoderRefused) return "";
+    const bool wav = AudioMagicOfFile(input) == AudioMagic::Unknown;
+    return input + ": if ffmpeg decodes it, convert what it decodes: " +
+           FfmpegPipe(input, options, wav ? input : AsWavName(input));
 }

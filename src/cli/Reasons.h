@@ -1,12 +1,11 @@
 // What s32conv-cli says on stderr when a step did not succeed: the file the step concerns,
 // what went wrong (the outcome's row says both), and the system's reason where it gave one;
-// for an input refused for what it holds, the line after it says what to do next.
+// for a file the decoder cannot open, the line after it says what to do next.
 #pragma once
 
 #include <string>
 
 #include "CliOptions.h"
-#include "run/InputFormat.h"
 #include "run/Outcome.h"
 
 // "FILE: what went wrong[: strerror]" for `result`, naming `input` or `output`.
@@ -18,9 +17,8 @@ std::string Reason(const Result& result, const std::string& input, const std::st
 // would have had (none with -n).
 std::string CommandReadingStdin(const CliOptions& options, const std::string& wavInput);
 
-// "INPUT: what it is: what to do", or "" when there is nothing more to say: for a file of
-// another format (FLAC, Ogg, MP3, AIFF), the pipe from its decoder into this tool with the
-// same options; for float or 32-bit samples, what they are. `format` is what the header
-// reader found of the file named `input` (a file, not standard input).
-std::string NextStep(const Result& result, const CliOptions& options, const std::string& input,
-                     const SampleFormat& format);
+// "INPUT: what to do", or "" when there is nothing more to say: for a file of another format
+// (FLAC, Ogg, MP3, AIFF, a WAV file of samples the header reader does not take) that the
+// decoder cannot open, the pipe from ffmpeg into this tool with the same options. `input`
+// names a file, not standard input.
+std::string NextStep(const Result& result, const CliOptions& options, const std::string& input);

@@ -21,8 +21,8 @@ const char* const kHead =
     "(3b) the same-channel conversion or, with -4, (3) the four-channel conversion. Each\n"
     "INPUT is converted as if the window had just been started; - is standard input\n"
     "(not a terminal); a folder, with -d, is its audio files, each converted into the\n"
-    "same place under DIR. An input refused for what it holds gets a line that says what to\n"
-    "do next: for a FLAC, Ogg, MP3 or AIFF file the pipe from its decoder.\n"
+    "same place under DIR. A FLAC, Ogg, MP3 or AIFF file, or a WAV file of float, 32-bit or\n"
+    "8-bit samples, is converted as the WAV file of its decoded samples.\n"
     "Standard output gets nothing but the WAV of -o -, unless --log asks for the window's\n"
     "log: it goes there (to standard error with -o -), headed by '==> INPUT <==' when\n"
     "there are several; -n prints it without --log, unless -q. Reasons, warnings and, for\n"
@@ -52,8 +52,10 @@ const char* const kTail =
     "    s32conv-cli -4 --ch34 mono-inverted -t 30 -y take1.wav\n"
     "  a batch into the folder s32, four at once:\n"
     "    s32conv-cli -j 4 -d s32 takes/*.wav\n"
-    "  a FLAC file, through its decoder:\n"
-    "    flac -dc take1.flac | s32conv-cli -o take1_32bit.wav -\n"
+    "  a FLAC file, with its tags:\n"
+    "    s32conv-cli --keep-tags take1.flac\n"
+    "  a library mirrored, four at once; run again, what is new or changed only:\n"
+    "    s32conv-cli -j 4 --keep-tags --update -d Music32 Music/\n"
     "  a pipe into aplay:\n"
     "    s32conv-cli -4 --ch34 mono-inverted -o - take1.wav | aplay -D hw:1\n";
 

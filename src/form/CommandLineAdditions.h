@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "form/InputDecoder.h"
 #include "run/OutputShape.h"
 #include "run/RunPlan.h"
 #include "wav/ByteSource.h"
@@ -16,6 +17,11 @@ struct CommandLineAdditions {
     // When set, (1) and the conversions read the input from this source (standard input,
     // say) instead of opening OpenDialog1's file.
     std::shared_ptr<wav::ByteSource> inputStream;
+    // When set, (1) and the conversions have it look at the input file they open: a file it
+    // takes is read as the WAV file of its decoded samples that it presents (its 32-bit
+    // samples are taken too), one it cannot open is refused with its words, and any other is
+    // read as it is.
+    std::shared_ptr<InputDecoder> decoder;
     // When >= 0, the conversions write the output to this descriptor (standard output,
     // say): the header once, with the sizes the run plans to write, and no rewrite.
     int outputStreamFd = -1;

@@ -86,6 +86,8 @@ public:
     int64_t sampleDataStart = 0;
     std::optional<uint64_t> ds64DataSize;
     std::optional<std::array<uint8_t, 16>> subFormat;  // of an extensible fmt chunk
+    // The header was the command line's decoder's presentation of the input file.
+    bool inputDecoded = false;
 
     // The outcome of the step that ran last: what the command-line tool decides on.
     Result lastStep;
@@ -127,12 +129,22 @@ private:
     // the limit is off. The one reader of Edit1: ReadLengthLimit logs what it read, the
     // pre-flight plans with it without logging.
     int64_t LimitFrames(float& seconds) const;
+    // The bytes of the input file open as `fd` as the header read and the runs read them:
+    // the file's own, or the presentation of the command line's decoder, which `decoded`
+    // then holds. DecoderRefused when the decoder cannot open it.
+    Result PresentInput(int fd, std::shared_ptr<wav::ByteSource>& source,
+                        std::shared_ptr<DecodedInput>& decoded) const;
+    // The bytes after the first sample byte at `start`: of the file open as `fd`
+    // (BytesAfter; kUnknownLength for the stream, fd < 0), or of its presentation `decoded`
+    // (kUnknownLength when its length is not known).
+    static int64_t AvailableBytes(int fd, DecodedInput* decoded, int64_t start);
     // Plans a run of `kind` over the input the last header read described, from the file
-    // open as `fd` (-1 for the command line's stream), with `tagBytes` of kept tags before
-    // the output's samples, as the run and the pre-flight both do; `available` gets the
-    // bytes after the first sample byte (BytesAfter).
-    Result PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit, uint64_t tagBytes,
-                       RunPlan& plan, int64_t& available) const;
+    // open as `fd` (-1 for the command line's stream) or its presentation `decoded`, with
+    // `tagBytes` of kept tags before the output's samples, as the run and the pre-flight
+    // both do; `available` gets AvailableBytes.
+    Result PlanOnInput(int fd, DecodedInput* decoded, const ConversionKind& kind,
+                       int64_t frameLimit, uint64_t tagBytes, RunPlan& plan,
+                       int64_t& available) const;
     OutputSink Sink() const { return SinkOf(commandLine.outputStreamFd); }
     Result RunConversion(const ConversionKind& kind);
     // The output of the run: the command line's output stream, or the file CreateOutput makes.
@@ -146,13 +158,15 @@ private:
     // `output`.
     Result PlannedFileFits(const RunPlan& plan, const std::string& output) const;
     // The bytes of the tag chunks that the last header read found and a run would copy, read
-    // from the input open as `fd` as the run reads them; 0 when the command line keeps none.
-    uint64_t KeptTagBytes(int fd) const;
+    // from the input's bytes `source` as the run reads them; 0 when the command line keeps none.
+    uint64_t KeptTagBytes(wav::ByteSource& source) const;
     // Logs the outcome's line, if it has one, and keeps it as the last step's.
     Result Report(Result result);
 
-    // The input of the header read and the run: the opened file, or the command line's stream.
+    // The input of the header read and the run: the opened file, its decoded presentation
+    // (which decodedInput_ holds then too), or the command line's stream.
     std::shared_ptr<wav::ByteSource> inputSource_;
+    std::shared_ptr<DecodedInput> decodedInput_;
     // The tag chunks the last header read found, when the command line keeps tags.
     std::vector<wav::TagChunk> tagChunks_;
 };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "form/Main1.h"
@@ -22,15 +23,23 @@ namespace {
 // How many times a file that took the output name after the question is asked about.
 constexpr int kPlaceTries = 3;
 
+// A read of a decoded input that failed in the decoder, after `seconds` were converted.
+Result DecodingFailed(const std::string& words, double seconds) {
+    char after[48];
+    std::snprintf(after, sizeof after, "decoding failed after %.2f seconds: ", seconds);
+    return {Outcome::ReadFailed, 0, after + words};
+}
+
 }  // namespace
 
 StreamFacts TForm1::Facts() const {
     return {Format(), dataChunkFound, dataSize, ds64DataSize, sampleDataStart};
 }
 
-Result TForm1::PlanOnInput(int fd, const ConversionKind& kind, int64_t frameLimit,
-                           uint64_t tagBytes, RunPlan& plan, int64_t& available) const {
-    available = BytesAfter(fd, sampleDataStart);
+Result TForm1::PlanOnInput(int fd, DecodedInput* decoded, const ConversionKind& kind,
+                           int64_t frameLimit, uint64_t tagBytes, RunPlan& plan,
+                           int64_t& available) const {
+    available = AvailableBytes(fd, decoded, sampleDataStart);
     if (available < 0) return {Outcome::ReadFailed, errno};
     return PlanRun(kind, Facts(), available, frameLimit, plan, commandLine.longOutputs, Sink(),
                    commandLine.outputShape, tagBytes);
@@ -44,17 +53,26 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     const int64_t frameLimit = LimitFrames(seconds);
     // The input as the run will open it, planned on as the run will.
     int fd = -1;
+    std::shared_ptr<wav::ByteSource> source;
+    std::shared_ptr<DecodedInput> decoded;
     if (!commandLine.inputStream) {
         const OpenedInput opened = OpenForReading(OpenDialog1->FileName());
         if (opened.fd < 0)
             return {opened.notRegular ? Outcome::InputNotRegular : Outcome::HeaderNotOpened,
                     opened.error};
         fd = opened.fd;
+        if (const Result presented = PresentInput(fd, source, decoded); !presented.Ok()) {
+            ::close(fd);
+            return presented;
+        }
     }
     RunPlan plan;
     int64_t available = 0;
-    const uint64_t tagBytes = fd >= 0 ? KeptTagBytes(fd) : 0;
-    const Result planned = PlanOnInput(fd, kind, frameLimit, tagBytes, plan, available);
+    const uint64_t tagBytes = fd >= 0 ? KeptTagBytes(*source) : 0;
+    const Result planned =
+        PlanOnInput(fd, decoded.get(), kind, frameLimit, tagBytes, plan, available);
+    source.reset();
+    decoded.reset();
     if (fd >= 0) ::close(fd);
     if (!planned.Ok()) return planned;
     if (commandLine.outputStreamFd >= 0 || commandLine.inputStream) return {};
@@ -65,9 +83,8 @@ Result TForm1::Preflight(bool fourChannel, const std::string& output) {
     return PlannedFileFits(plan, output);
 }
 
-uint64_t TForm1::KeptTagBytes(int fd) const {
+uint64_t TForm1::KeptTagBytes(wav::ByteSource& source) const {
     if (!commandLine.keepTags || tagChunks_.empty()) return 0;
-    wav::FileSource source(fd);
     return CopyTagChunks(source, tagChunks_).bytes.size();
 }
 
@@ -93,10 +110,12 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     RunPlan plan;
     int64_t available = 0;
     if (const Result refused =
-            PlanOnInput(inFd, kind, limitFrames64, lastTags.bytes.size(), plan, available);
+            PlanOnInput(inFd, decodedInput_.get(), kind, limitFrames64, lastTags.bytes.size(),
+                        plan, available);
         !refused.Ok())
         return end(refused);
-    lastRun = PlannedStats(plan, inFd >= 0 ? available : -1);
+    // A decoded input of unknown length counts as a stream does.
+    lastRun = PlannedStats(plan, inFd >= 0 && available != kUnknownLength ? available : -1);
 
     std::unique_ptr<OutputTarget> output;
     if (const Result opened = OpenOutput(plan, output); !opened.Ok()) return end(opened);
@@ -109,9 +128,13 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     hooks.progress = [this](int percent) { ProgressBar1->SetPosition(percent); };
     hooks.stopRequest = commandLine.stopRequest;
     hooks.stats = &lastRun;
-    hooks.readAhead =
-        commandLine.readAhead && !commandLine.inputStream && ReadAheadPays(plan, inFd);
-    const Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    // Decoding costs CPU wherever the file lies: it pays on a thread of its own sooner.
+    hooks.readAhead = commandLine.readAhead && !commandLine.inputStream &&
+                      (decodedInput_ ? DecodedReadAheadPays(plan) : ReadAheadPays(plan, inFd));
+    Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
+    if (ended.outcome == Outcome::ReadFailed && decodedInput_ &&
+        !decodedInput_->DecoderError().empty())
+        ended = DecodingFailed(decodedInput_->DecoderError(), lastRun.SecondsWritten());
     lastRun.existingKept = output->KeptExistingFile();
     output.reset();  // drops a replacement that did not take the name
     return end(ended);

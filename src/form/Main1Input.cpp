@@ -44,8 +44,10 @@ Result TForm1::SelectInput() {
     SaveDialog1->SetFileName(DefaultOutputName(path));
 
     Memo1->Lines->Clear();
-    // The header's own outcome is not judged here: the fields tell.
-    ReadWavHeader(0);
+    // The header's own outcome is not judged here: the fields tell. An input that the
+    // command line's decoder cannot open has no header to tell of.
+    if (const Result header = ReadWavHeader(0); header.outcome == Outcome::DecoderRefused)
+        return header;
     // Deliberately the same ending on all three lines, the channel count's included.
     auto headerValue = [this](const char* label, int value) {
         Memo1->Lines->Add(label + IntToStr(value) + "ビットです。 ");

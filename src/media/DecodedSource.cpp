@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "media/MpegLength.h"
 #include "media/SamplePacking.h"
 
 namespace media {
@@ -101,6 +102,10 @@ bool DecodedSource::OpenDecoder(std::string& error) {
         return false;
     }
     format_ = DescribeDecoded(info.format, info.samplerate, info.channels, info.frames);
+    // An MPEG file's length is an estimate unless a frame at its start states it: taken as
+    // not known, the file is read to its end like a stream.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !MpegStatesLength(io_.source))
+        format_.frames = -1;
     const size_t chunkSamples = static_cast<size_t>(kChunkFrames) * info.channels;
     // libsndfile's float to int reads are no use here: they give a float WAV's samples
     // unscaled (1.0 as 1) or scaled by the file's own peak, and its Vorbis and Opus ones
@@ -156,7 +161,14 @@ int64_t DecodedSource::DecodeFrames(uint8_t* out, int64_t frames) {
             return Fail(EIO, std::move(words));
         }
         total += got;
+        framesDecoded_ += got;
         if (got < want) {
+            // A decoder that knows its length ends there: fewer frames are a damaged file
+            // (cut short, say), never a short clean end.
+            if (format_.frames >= 0 && framesDecoded_ < format_.frames)
+                return Fail(EIO, "the decoder ended after " + std::to_string(framesDecoded_) +
+                                     " of the " + std::to_string(format_.frames) +
+                                     " frames the file announces");
             ended_ = true;
             break;
         }
@@ -192,6 +204,7 @@ bool DecodedSource::SeekTo(int64_t offset) {
     }
     ended_ = false;
     position_ = offset;
+    framesDecoded_ = frame;
     const auto within = static_cast<size_t>(offset - frame * frameBytes);
     if (within == 0) return true;
     // Into a frame: the frame is decoded, and its first bytes count as read.

@@ -39,7 +39,8 @@ public:
     // Reads on from where the last read ended, as the block loop does; a read elsewhere
     // seeks the decoder (-1 with ESPIPE where it cannot). Any count of bytes, frames split
     // or not. -1 on a failure (also after some bytes): the file's read failed (errno says
-    // why, DecoderError() is empty), or the decoder did (EIO, DecoderError() says why).
+    // why, DecoderError() is empty), or the decoder did (EIO, DecoderError() says why),
+    // also by ending before the frames its file announced.
     // Once failed, every read fails the same way.
     ssize_t ReadAt(int64_t offset, void* buffer, size_t count) override;
     // The presented bytes up to `limit`; a decoder that does not know the length before
@@ -70,6 +71,7 @@ private:
     std::vector<uint8_t> carry_;  // the rest of a frame that a read split
     size_t carryUsed_ = 0;        // of carry_, the bytes already delivered
     bool ended_ = false;          // the decoder has no more frames
+    int64_t framesDecoded_ = 0;   // where the decoder stands, in frames
     int failedErrno_ = 0;         // once non-zero, every read fails with it
     std::string decoderError_;
     std::vector<int16_t> shorts_;  // decoder output, before packing

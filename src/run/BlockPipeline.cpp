@@ -99,6 +99,10 @@ bool ReadAheadPays(const RunPlan& plan, int inputFd) {
     return false;
 }
 
+bool DecodedReadAheadPays(const RunPlan& plan) {
+    return plan.BytesToConvert() >= kDecodedReadAheadMinBytes;
+}
+
 std::optional<Result> RunPipelined(BlockReader& reader, BlockWriter& writer,
                                    const WorkBuffer& first) {
     std::array<uint8_t*, kRingBuffers> slots{first.Data()};

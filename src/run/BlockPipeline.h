@@ -23,6 +23,14 @@ constexpr int64_t kReadAheadMinBytes = int64_t{32} << 20;
 // block after block.
 bool ReadAheadPays(const RunPlan& plan, int inputFd);
 
+// The bytes to convert from which on the read-ahead thread pays for a decoded input, on
+// any file system: its reads decode, which costs about as much CPU as the rest of a block's
+// work, so the thread saves that much wall time once the input is more than a few blocks.
+constexpr int64_t kDecodedReadAheadMinBytes = int64_t{4} << 20;
+
+// Whether a second thread reading ahead pays for `plan` over a decoded input.
+bool DecodedReadAheadPays(const RunPlan& plan);
+
 // Runs the blocks with a second thread reading ahead into a ring of buffers (`first` and
 // three more of its size). std::nullopt, before anything was read, when the buffers or the
 // thread cannot be had: the caller runs the blocks itself.

@@ -26,21 +26,8 @@ std::string RateProblem(int32_t freq) {
     return freq <= 0 ? "sample rate " + std::to_string(static_cast<uint32_t>(freq)) : "";
 }
 
-}  // namespace
-
-int InputSampleBytes(int16_t channelCount, int16_t nblock, int16_t nbit) {
-    if (channelCount < 1) return 0;
-    const int bytesPerSample = nblock / channelCount;
-    if (nbit == 24 && bytesPerSample == 3) return 3;
-    if (nbit == 16 && bytesPerSample == 2) return 2;
-    return 0;
-}
-
-InputFrame FrameOf(const SampleFormat& format) {
-    return {format.channelCount, InputSampleBytes(format.channelCount, format.nblock, format.nbit)};
-}
-
-std::string EncodingProblem(const SampleFormat& format) {
+// Why the format tag (and an extensible chunk's sub-format) is not integer PCM, or empty.
+std::string TagProblem(const SampleFormat& format) {
     char tag[8];
     std::snprintf(tag, sizeof tag, "0x%04X", format.formatTag);
     if (format.formatTag == kExtensibleTag) {
@@ -51,6 +38,32 @@ std::string EncodingProblem(const SampleFormat& format) {
     } else if (format.formatTag != kPcmTag) {
         return std::string("not PCM (format tag ") + tag + ")";
     }
+    return "";
+}
+
+}  // namespace
+
+int InputSampleBytes(const SampleFormat& format) {
+    if (format.channelCount < 1) return 0;
+    const int bytesPerSample = format.nblock / format.channelCount;
+    if (format.nbit == 24 && bytesPerSample == 3) return 3;
+    if (format.nbit == 16 && bytesPerSample == 2) return 2;
+    if (format.decoded && format.nbit == 32 && bytesPerSample == 4) return 4;
+    return 0;
+}
+
+InputFrame FrameOf(const SampleFormat& format) {
+    return {format.channelCount, InputSampleBytes(format)};
+}
+
+bool ReaderTakesSamples(const SampleFormat& format) {
+    SampleFormat own = format;
+    own.decoded = false;
+    return TagProblem(own).empty() && InputSampleBytes(own) > 0;
+}
+
+std::string EncodingProblem(const SampleFormat& format) {
+    if (std::string problem = TagProblem(format); !problem.empty()) return problem;
     return RateProblem(format.freq);
 }
 
@@ -58,8 +71,7 @@ Result InputSelectionOutcome(const SampleFormat& format) {
     if (format.channelCount != 2) return {Outcome::NotStereo};
     if (std::string problem = EncodingProblem(format); !problem.empty())
         return {Outcome::UnsupportedFormat, 0, std::move(problem)};
-    if (InputSampleBytes(format.channelCount, format.nblock, format.nbit) == 0)
-        return {Outcome::UnsupportedFormat};
+    if (InputSampleBytes(format) == 0) return {Outcome::UnsupportedFormat};
     return {};
 }
 
@@ -68,8 +80,7 @@ Result ConversionRefusal(bool fourChannel, bool dataChunkFound, const SampleForm
     if (format.channelCount < 1) return {Outcome::BadChannelCount};
     if (std::string problem = EncodingProblem(format); !problem.empty())
         return {Outcome::UnsupportedWidth, 0, std::move(problem)};
-    if (InputSampleBytes(format.channelCount, format.nblock, format.nbit) == 0)
-        return {Outcome::UnsupportedWidth};
+    if (InputSampleBytes(format) == 0) return {Outcome::UnsupportedWidth};
     if (fourChannel && format.channelCount != 2) return {Outcome::FourChannelNeedsStereo};
     return {};
 }

@@ -18,6 +18,9 @@ struct SampleFormat {
     int16_t channelCount = 0;
     int16_t nblock = 0;
     int16_t nbit = 0;
+    // The samples are a decoder's presentation of another file (FLAC, float WAV, ...), not
+    // a WAV file's own: the conversions take its 32-bit samples too.
+    bool decoded = false;
 };
 
 // One frame of the input as a conversion reads it: how many samples it holds (one per
@@ -28,15 +31,21 @@ struct InputFrame {
     int64_t Bytes() const { return int64_t{channelCount} * sampleBytes; }
 };
 
-// Bytes per sample of a WAV format the conversions take: 3 for packed 24-bit samples, 2 for
-// 16-bit samples, 0 for anything else (32-bit samples too: those come to a conversion only
-// from a decoder, through PackedInputRefusal). The block align per channel decides the packing, by
-// integer division: a stereo block align of 6 or 7 is packed 24-bit, 4 or 5 is 16-bit, and
-// a channel count below 1 has none.
-int InputSampleBytes(int16_t channelCount, int16_t nblock, int16_t nbit);
+// Bytes per sample of a format the conversions take: 3 for packed 24-bit samples, 2 for
+// 16-bit samples, 4 for 32-bit samples of a decoded input (a WAV file's own 32-bit samples
+// are refused, as the window has always refused them), 0 for anything else. The block align
+// per channel decides the packing, by integer division: a stereo block align of 6 or 7 is
+// packed 24-bit, 4 or 5 is 16-bit, and a channel count below 1 has none. The one rule for
+// the widths a header describes: input selection, the plans and the command line's choice
+// of a decoder all ask here.
+int InputSampleBytes(const SampleFormat& format);
 
 // The frame of `format`'s samples (sample bytes 0 for a format the conversions do not take).
 InputFrame FrameOf(const SampleFormat& format);
+
+// Whether the header reader's own path converts a WAV file of these samples as they stand:
+// integer PCM of 16 or packed 24 bits. The command line has a decoder present the others.
+bool ReaderTakesSamples(const SampleFormat& format);
 
 // Why the samples cannot be taken as integer PCM at a usable rate, in the command line's
 // words ("not PCM (format tag 0xF1AC)", "sample rate 0"); empty when they can. PCM is format

@@ -19,6 +19,7 @@ enum class Outcome {
     InputNotRegular,    // a FIFO, socket or device: refused without reading
     HeaderNotOpened,    // the header reader could not open the input
     FmtNotFound,        // the search for the fmt chunk gave up
+    DecoderRefused,     // the command line's decoder could not open the input; no line
     NotStereo,          // (2) is offered for stereo input only
     UnsupportedFormat,  // stereo, but neither 16-bit nor packed 24-bit samples; no line
 
@@ -106,6 +107,8 @@ inline constexpr OutcomeRow kRows[] = {
     {O::HeaderNotOpened, "ファイルがオープンできません。エラー", In, V::Failed, "cannot be opened"},
     // The reader's own last line says it.
     {O::FmtNotFound, nullptr, In, V::Refused, "no fmt chunk found: not a WAV file"},
+    // The window has no decoder. The detail says what the file is and the decoder's words.
+    {O::DecoderRefused, nullptr, In, V::Refused, "cannot be decoded", kStops},
     {O::NotStereo, "エラー：　チェンネル数は２（ステレオ）しか選べません。", In, V::Refused,
      kNoStereoInput},
     {O::UnsupportedFormat, nullptr, In, V::Refused, kNoStereoInput},

@@ -25,14 +25,24 @@ protected:
         WriteFile(dir.File("long.wav"),
                   kit::NoiseWav({.channels = 2, .rate = 96000, .bits = 24}, 20 * 96000));
         MakeNoise({Maker::Ffmpeg, 16, 2, 44100, 0.3}, dir.File("b.wav"));
-        // Refused by (3b).
+        // Decoded: its 8-bit samples are no width that the header reader takes.
         WriteFile(dir.File("eight.wav"),
                   kit::NoiseWav({.channels = 2, .rate = 8000, .bits = 8}, 2400));
+        // Refused by (3b): a fmt chunk and no data chunk.
+        WriteFile(dir.File("nodata.wav"),
+                  kit::ByteWriter{}
+                      .Id("RIFF")
+                      .U32(4 + 24 + 12)
+                      .Id("WAVE")
+                      .Chunk("fmt ", kit::FmtPayload({.channels = 2, .rate = 8000, .bits = 16}))
+                      .Chunk("JUNK", Bytes(4, 0))
+                      .bytes);
         WriteFile(dir.File("mono.wav"),
                   kit::NoiseWav({.channels = 1, .rate = 22050, .bits = 16}, 6615));
         MakeNoise({Maker::Ffmpeg, 24, 2, 96000, 0.3}, dir.File("c.wav"));
         inputs = {dir.File("long.wav"),    dir.File("b.wav"),    dir.File("eight.wav"),
-                  dir.File("missing.wav"), dir.File("mono.wav"), dir.File("c.wav")};
+                  dir.File("missing.wav"), dir.File("mono.wav"), dir.File("nodata.wav"),
+                  dir.File("c.wav")};
     }
 
     RunResult RunBatch(const std::vector<std::string>& options, const RunOptions& run = {}) {
@@ -65,16 +75,15 @@ TEST_F(Batch, ConvertsEachAsIfAloneAndSumsUp) {
         expectedOut += "==> " + input + " <==\n" + r.out;
         for (auto& [name, bytes] : Outputs()) alone[name] = bytes;
     }
-    ASSERT_EQ(alone.size(), 4u);
+    ASSERT_EQ(alone.size(), 5u);
 
     const RunResult r = RunBatch({}, {.log = true});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, expectedOut);
     const auto errLines = Lines(r.err);
     ASSERT_FALSE(errLines.empty());
-    EXPECT_EQ(errLines.back(), "s32conv-cli: 4 converted, 1 refused, 1 failed") << r.err;
-    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + dir.File("eight.wav") +
-                                   ": only 16-bit and packed 24-bit samples can be converted"))
+    EXPECT_EQ(errLines.back(), "s32conv-cli: 5 converted, 1 refused, 1 failed") << r.err;
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + dir.File("nodata.wav") + ": no data chunk found"))
         << r.err;
     EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + dir.File("missing.wav") +
                                    ": cannot be opened: No such file or directory"))
@@ -88,7 +97,7 @@ TEST_F(Batch, ConvertsEachAsIfAloneAndSumsUp) {
         ASSERT_TRUE(outputs.count(name)) << name;
         EXPECT_EQ(Mismatch(outputs.at(name), bytes), "") << name;
     }
-    EXPECT_EQ(kit::DirectoryEntries(dir.Path()).size(), 6u)
+    EXPECT_EQ(kit::DirectoryEntries(dir.Path()).size(), 7u)
         << "something was written beside the inputs";
 }
 

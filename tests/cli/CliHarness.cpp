@@ -324,6 +324,8 @@ const std::string& Sox() { return Tool(SOX_PATH, "sox"); }
 const std::string& Soxi() { return Tool(SOXI_PATH, "soxi"); }
 const std::string& Ffmpeg() { return Tool(FFMPEG_PATH, "ffmpeg"); }
 const std::string& Ffprobe() { return Tool(FFPROBE_PATH, "ffprobe"); }
+const std::string& Flac() { return Tool(FLAC_PATH, "flac"); }
+const std::string& Exiftool() { return Tool(EXIFTOOL_PATH, "exiftool"); }
 
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
 

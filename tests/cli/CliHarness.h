@@ -104,6 +104,8 @@ const std::string& Sox();
 const std::string& Soxi();
 const std::string& Ffmpeg();
 const std::string& Ffprobe();
+const std::string& Flac();
+const std::string& Exiftool();
 
 // A fresh directory (mode 0777, so that an unprivileged child can work in it), removed
 // with everything in it when the object goes.

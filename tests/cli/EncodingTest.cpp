@@ -1,6 +1,9 @@
-// Only integer PCM samples at a usable rate convert: compressed or float data and a rate of
-// 0 or past the signed 32-bit range are refused as an unsupported sample width is, by input
-// selection (-n) and by both conversions, with the reason naming what is wrong.
+// What a WAV file's encoding comes to: integer PCM of 16 or packed 24 bits is read as it
+// is, float samples (and the other encodings libsndfile decodes) convert as the decoder
+// presents them; an encoding the decoder cannot read either is refused before anything is
+// logged, naming what the file is and the decoder's words, with ffmpeg's pipe as the next
+// step; a rate of 0 or past the signed 32-bit range is refused as an unsupported sample
+// width is. Each by input selection (-n) and by both conversions.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,7 +59,11 @@ struct EncodingCase {
     const char* name;
     std::function<void(const std::string& in)> write;
     const char* reason;  // "" for an input that converts
+    // The decoder refuses it: the reason is the start of the line, and ffmpeg's pipe follows.
+    bool decoderRefuses = false;
 };
+
+constexpr const char* kNoDecoder = " that the decoder cannot read: ";
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -69,14 +76,14 @@ const EncodingCase kCases[] = {
                                   "-c:a", "flac", "-f", "wav", in});
          ASSERT_EQ(r.exitCode, 0) << r.err;
      },
-     "not PCM (format tag 0xF1AC)"},
+     "a WAV file of samples not PCM (format tag 0xF1AC)", true},
     {"32-bit float (sox)",
      [](const std::string& in) {
          const RunResult r = Run({Sox(), "-n", "-r", "48000", "-c", "2", "-e", "floating-point",
                                   "-b", "32", in, "synth", "1", "whitenoise"});
          ASSERT_EQ(r.exitCode, 0) << r.err;
      },
-     "not PCM (format tag 0x0003)"},
+     ""},
     {"32-bit float (ffmpeg: extensible)",
      [](const std::string& in) {
          const std::string pcm = in + ".pcm.wav";
@@ -85,12 +92,14 @@ const EncodingCase kCases[] = {
                                   "-c:a", "pcm_f32le", in});
          ASSERT_EQ(r.exitCode, 0) << r.err;
      },
-     "not PCM (format tag 0xFFFE, sub-format 00000003-0000-0010-8000-00aa00389b71)"},
+     ""},
+    // Float samples of 16 bits, which no decoder reads.
     {"extensible float", [](const std::string& in) { WriteFile(in, WavWithFmt(Extensible(3))); },
-     "not PCM (format tag 0xFFFE, sub-format 00000003-0000-0010-8000-00aa00389b71)"},
+     "a WAV file of float samples", true},
     {"extensible without its sub-format",
      [](const std::string& in) { WriteFile(in, WavWithFmt(Payload(0xFFFE, 48000))); },
-     "not PCM (format tag 0xFFFE without the sub-format that tag needs)"},
+     "a WAV file of samples not PCM (format tag 0xFFFE without the sub-format that tag needs)",
+     true},
     {"sample rate 0", [](const std::string& in) { WriteFile(in, WavWithFmt(Payload(1, 0))); },
      "sample rate 0"},
     {"sample rate 0xFFFFFFFF",
@@ -122,17 +131,34 @@ TEST_P(Encoding, OnlyPcmConvertsEverywhere) {
         const RunResult r = RunCli(command.args, {.log = true});
         if (converts) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
+            if (command.args[0] != "-n")
+                ExpectOutputHeader(ReadFile(output), command.args[1] == "-4" ? 4 : 2, 48000);
             continue;
         }
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + input + ": " + c.reason)) << r.err;
+        EXPECT_FALSE(Exists(output));
+        const std::string name = "s32conv-cli: " + input + ": ";
+        if (c.decoderRefuses) {
+            // Refused at (1), before any header line; the decoder's words end the reason.
+            const std::vector<std::string> lines = Lines(r.err);
+            ASSERT_EQ(lines.size(), 2u) << r.err;
+            EXPECT_EQ(lines[0].rfind(name + c.reason + kNoDecoder, 0), 0u) << lines[0];
+            EXPECT_GT(lines[0].size(), (name + c.reason + kNoDecoder).size()) << lines[0];
+            EXPECT_EQ(lines[1].rfind(name + "if ffmpeg decodes it, convert what it decodes: ffmpeg -i " +
+                                         input + " -c:a pcm_s24le -f wav - | s32conv-cli ",
+                                     0),
+                      0u)
+                << lines[1];
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        EXPECT_TRUE(HasLine(r.err, name + c.reason)) << r.err;
         // The header is logged as for any input, and (2) is not offered.
         EXPECT_TRUE(HasLine(r.out, "チャンネル数は、2ビットです。 ")) << r.out;
         if (*command.logLine) {
             EXPECT_TRUE(HasLine(r.out, command.logLine)) << r.out;
         }
         EXPECT_FALSE(HasLine(r.out, "ファイル書き込み終了")) << r.out;
-        EXPECT_FALSE(Exists(output));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "CliHarness.h"
@@ -28,9 +29,9 @@ std::set<std::string> FilesUnder(const std::string& root) {
     return files;
 }
 
-// A library of two artists of two albums of two tracks, names with blanks and accents;
-// a cover and a cue sheet; a link to an artist's folder and one back up (a loop, were it
-// followed); and, where flac is there, a FLAC track.
+// A library of two artists of two albums of two WAV tracks, names with blanks and accents,
+// and a FLAC track in one album; a cover and a cue sheet; a link to an artist's folder and
+// one back up (a loop, were it followed).
 class FolderWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,32 +45,33 @@ protected:
                         std::string(artist) + "/" + album + "/" + track;
                     WriteFile(music + "/" + relative, kit::NoiseWav(kTrack, 300, seed++));
                     tracks.push_back(relative);
+                    samplesOf[relative] = music + "/" + relative;
                 }
             }
         WriteFile(music + "/Ärtist Öne/Album 1/cover.jpg", Bytes(100, 0xff));
         WriteFile(music + "/Ärtist Öne/Album 1/album.cue", Bytes(10, 'x'));
         fs::create_directory_symlink("Artist Two", music + "/Linked Artist");
         fs::create_directory_symlink("..", music + "/Artist Two/Album 1/up");
-        hasFlac = std::string(FLAC_PATH).size() > 0 && ::access(FLAC_PATH, X_OK) == 0;
-        if (hasFlac) {
-            const std::string wav = dir.File("bonus.wav");
-            WriteFile(wav, kit::NoiseWav(kTrack, 300, 99));
-            ASSERT_EQ(cli_test::Run({FLAC_PATH, "-s", "-o", music + "/Artist Two/Album 1/03 Bonus.flac", wav})
-                          .exitCode,
-                      0);
-        }
+        ASSERT_EQ(::access(FLAC_PATH, X_OK), 0) << "no flac: " << FLAC_PATH;
+        const std::string wav = dir.File("bonus.wav");
+        WriteFile(wav, kit::NoiseWav(kTrack, 300, 99));
+        const std::string flac = "Artist Two/Album 1/03 Bonus.flac";
+        ASSERT_EQ(cli_test::Run({FLAC_PATH, "-s", "-o", music + "/" + flac, wav}).exitCode, 0);
+        tracks.push_back(flac);
+        samplesOf[flac] = wav;
+        std::sort(tracks.begin(), tracks.end());
     }
 
-    // The output each track gets under `out`.
+    // The output each track gets under `out`: its extension replaced.
     static std::string OutputOf(const std::string& track, const std::string& suffix) {
-        return track.substr(0, track.size() - 4) + suffix;
+        return track.substr(0, track.rfind('.')) + suffix;
     }
 
     TempDir dir;
     const std::string music = dir.File("Music");
     const std::string out = dir.File("out");
     std::vector<std::string> tracks;  // relative to music
-    bool hasFlac = false;
+    std::map<std::string, std::string> samplesOf;  // the WAV file each track's samples are
 };
 
 TEST_F(FolderWalk, MirrorsTheTreeUnderTheOutputFolder) {
@@ -89,37 +91,29 @@ TEST_F(FolderWalk, MirrorsTheTreeUnderTheOutputFolder) {
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"-d", "out", c.spelling});
         const RunResult r = RunCli(args, {.workingDir = dir.Path(), .log = true});
-        EXPECT_EQ(r.exitCode, hasFlac ? 1 : 0) << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
 
         std::set<std::string> expected;
         for (const std::string& track : tracks) expected.insert(OutputOf(track, c.suffix));
         // Same-named tracks of other albums each have their own output; nothing comes
-        // through the links; the FLAC file is refused as when named, and writes nothing.
+        // through the links; the FLAC file's output has its extension replaced.
         EXPECT_EQ(FilesUnder(out), expected);
         if (c.options.empty()) {
             for (const std::string& track : tracks)
                 EXPECT_EQ(DataChunk(ReadFile(out + "/" + OutputOf(track, c.suffix))),
-                          kit::WidenedTo32(DataChunk(ReadFile(music + "/" + track)), 2))
+                          kit::WidenedTo32(DataChunk(ReadFile(samplesOf.at(track))), 2))
                     << track;
         }
 
-        const std::string converted = std::to_string(tracks.size()) + " converted, " +
-                                      (hasFlac ? "1" : "0") +
-                                      " refused, 0 failed, 2 other files skipped";
+        const std::string converted =
+            std::to_string(tracks.size()) + " converted, 0 refused, 0 failed, 2 other files skipped";
         EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + converted)) << r.err;
         // The files in sorted order, whatever the jobs.
         std::vector<std::string> headers;
         for (const std::string& line : Lines(r.out))
             if (line.rfind("==> ", 0) == 0) headers.push_back(line);
         EXPECT_TRUE(std::is_sorted(headers.begin(), headers.end())) << r.out;
-        EXPECT_EQ(headers.size(), tracks.size() + (hasFlac ? 1 : 0));
-        if (hasFlac) {
-            // The hint names the output the FLAC file would have: its extension replaced.
-            EXPECT_NE(r.err.find("-o 'out/Artist Two/Album 1/03 Bonus" + std::string(c.suffix) +
-                                 "' -"),
-                      std::string::npos)
-                << r.err;
-        }
+        EXPECT_EQ(headers.size(), tracks.size());
     }
 }
 
@@ -144,8 +138,7 @@ TEST_F(FolderWalk, TheOutputFolderInsideTheInputIsNotWalked) {
     for (int run = 0; run < 2; ++run) {
         const RunResult r = RunCli({"-y", "-d", "Music/zz out", "Music"}, {.workingDir = dir.Path()});
         EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + std::to_string(tracks.size()) +
-                                       " converted, " + (hasFlac ? "1" : "0") +
-                                       " refused, 0 failed, 2 other files skipped"))
+                                       " converted, 0 refused, 0 failed, 2 other files skipped"))
             << r.err;
     }
     std::set<std::string> expected;
@@ -155,10 +148,9 @@ TEST_F(FolderWalk, TheOutputFolderInsideTheInputIsNotWalked) {
 
 TEST_F(FolderWalk, InspectAnswersForEveryFileAndWritesNothing) {
     const RunResult r = RunCli({"-n", "-j", "2", "Music"}, {.workingDir = dir.Path()});
-    EXPECT_EQ(r.exitCode, hasFlac ? 1 : 0) << r.err;
-    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + std::to_string(tracks.size()) + " accepted, " +
-                                   (hasFlac ? "1" : "0") +
-                                   " refused, 0 failed, 2 other files skipped"))
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + std::to_string(tracks.size()) +
+                                   " accepted, 0 refused, 0 failed, 2 other files skipped"))
         << r.err;
     EXPECT_FALSE(Exists(out));
 }
@@ -192,7 +184,7 @@ TEST_F(FolderWalk, CopyOtherCopiesTheOtherFilesWithoutOverwritingThem) {
 
     args.insert(args.begin(), "-y");
     r = RunCli(args, {.workingDir = dir.Path()});
-    EXPECT_EQ(r.exitCode, hasFlac ? 1 : 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFile(out + "/" + cover), ReadFile(music + "/" + cover));
     EXPECT_NE(r.err.find(" 0 failed, 2 other files copied\n"), std::string::npos) << r.err;
     // Nothing but the outputs and the copies: no temporary file stays.
@@ -211,7 +203,8 @@ TEST_F(FolderWalk, EmptyFolderConvertsNothing) {
 }
 
 TEST_F(FolderWalk, UnmakeableFolderFailsItsInputsOnly) {
-    // A file where the mirror needs a folder: that album's tracks fail, the others convert.
+    // A file where the mirror needs a folder: that album's three tracks fail, the others
+    // convert.
     fs::create_directories(out + "/Artist Two");
     WriteFile(out + "/Artist Two/Album 1", Bytes(1, 'x'));
     const RunResult r = RunCli({"-d", "out", "Music/"}, {.workingDir = dir.Path()});
@@ -222,7 +215,7 @@ TEST_F(FolderWalk, UnmakeableFolderFailsItsInputsOnly) {
                         "s32conv-cli: Music/Artist Two/Album 1/01 Intro.wav: -d takes a folder, "
                         "and out/Artist Two/Album 1 is not one"))
         << r.err;
-    EXPECT_NE(r.err.find(std::to_string(tracks.size() - 2) + " converted"), std::string::npos)
+    EXPECT_NE(r.err.find(std::to_string(tracks.size() - 3) + " converted"), std::string::npos)
         << r.err;
 }
 

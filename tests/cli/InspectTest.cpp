@@ -120,7 +120,6 @@ void OneGiB(const std::string& path) {
 }
 
 const char* const kNeedsStereo = "the four-channel conversion takes stereo input only";
-const char* const kWidths = "only 16-bit and packed 24-bit samples can be converted";
 
 using InspectAnswers = CliCaseWithParam<AnswerCase>;
 
@@ -183,19 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-4"},
                    0,
                    ""},
-        AnswerCase{"Stereo8", Noise({.channels = 2, .rate = 22050, .bits = 8}), {}, 1, kWidths},
+        // Decoded: 8-bit and 32-bit samples are presented as 32-bit ones, which both
+        // conversions take.
+        AnswerCase{"Stereo8", Noise({.channels = 2, .rate = 22050, .bits = 8}), {}, 0, ""},
         AnswerCase{"Stereo8FourChannels",
                    Noise({.channels = 2, .rate = 22050, .bits = 8}),
                    {"-4"},
+                   0,
+                   ""},
+        AnswerCase{"Stereo32", Noise({.channels = 2, .rate = 48000, .bits = 32}), {}, 0, ""},
+        AnswerCase{"Mono32FourChannels",
+                   Noise({.channels = 1, .rate = 48000, .bits = 32}),
+                   {"-4"},
                    1,
-                   kWidths},
-        AnswerCase{"Stereo32",
-                   Noise({.channels = 2, .rate = 48000, .bits = 32}),
-                   {},
-                   1,
-                   kWidths,
-                   "in.wav",
-                   "already 32-bit: nothing to convert"},
+                   kNeedsStereo},
         AnswerCase{"NoDataChunk",
                    [](const std::string& path) { WriteFile(path, kit::WavWithoutDataChunk()); },
                    {},

@@ -89,9 +89,10 @@ protected:
         // The data chunk claims 4410 frames, the file holds 1000.
         const Bytes whole = kit::NoiseWav(kStereo16, 4410, 2);
         WriteFile(dir.File("short.wav"), Bytes(whole.begin(), whole.begin() + 44 + 4000));
-        WriteFile(dir.File("eight.wav"),
-                  kit::NoiseWav({.channels = 2, .rate = 8000, .bits = 8}, 800));
-        for (const char* name : {"a.wav", "short.wav", "eight.wav", "missing.wav"})
+        // Neither the reader nor the decoder takes it.
+        const std::string text = "not a WAV file";
+        WriteFile(dir.File("junk.wav"), Bytes(text.begin(), text.end()));
+        for (const char* name : {"a.wav", "short.wav", "junk.wav", "missing.wav"})
             inputs.push_back(dir.File(name));
     }
     RunResult Batch(std::vector<std::string> options) const {
@@ -106,8 +107,7 @@ protected:
                     "seconds; 0.02 seconds converted");
     }
     std::string Reasons() const {
-        return Said(dir.File("eight.wav") +
-                    ": only 16-bit and packed 24-bit samples can be converted") +
+        return Said(dir.File("junk.wav") + ": no data chunk found") +
                Said(dir.File("missing.wav") + ": cannot be opened: No such file or directory");
     }
 
@@ -160,7 +160,7 @@ TEST_F(PrintedBatch, TheSummaryCountsEveryWayAnInputEnded) {
                                      "-d",
                                      out,
                                      dir.File("a.wav"),
-                                     dir.File("eight.wav"),
+                                     dir.File("junk.wav"),
                                      dir.File("missing.wav"),
                                      dir.File("album")};
     RunResult r = RunCli(args);

@@ -25,6 +25,15 @@ void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
 
 using NamedOutput = CliCaseWithParam<NamedCase>;
 
+// The 32-bit samples of `samples` of `bytes` bytes each: a WAV file's 8-bit samples are
+// unsigned (0x80 is silence), wider ones signed.
+Bytes SamplesIn32(const Bytes& samples, unsigned bytes) {
+    if (bytes != 1) return kit::WidenedTo32(samples, bytes);
+    Bytes out;
+    for (const uint8_t b : samples) out.insert(out.end(), {0, 0, 0, static_cast<uint8_t>(b ^ 0x80)});
+    return out;
+}
+
 TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
     const NamedCase& c = GetParam();
     const Bytes wav = WriteInput(kit::NoiseWav(c.format, c.format.rate));
@@ -41,18 +50,19 @@ TEST_P(NamedOutput, IsTakenThroughTheOutputStep) {
     }
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, kFinishedLine)) << r.out;
-    ExpectOutput(c.format.channels, c.format.rate,
-                 kit::WidenedTo32(DataChunk(wav), c.format.bits / 8u));
+    ExpectOutput(c.format.channels, c.format.rate, SamplesIn32(DataChunk(wav), c.format.bits / 8u));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, NamedOutput,
     ::testing::Values(NamedCase{"Mono24", {.channels = 1, .rate = 48000, .bits = 24}, "", ""},
                       NamedCase{"Six16", {.channels = 6, .rate = 48000, .bits = 16}, "", ""},
-                      NamedCase{"Mono8",
-                                {.channels = 1, .rate = 8000, .bits = 8},
-                                "only 16-bit and packed 24-bit samples can be converted",
-                                "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"}),
+                      // Decoded: its samples become 32-bit ones.
+                      NamedCase{"Mono8", {.channels = 1, .rate = 8000, .bits = 8}, "", ""},
+                      NamedCase{"NoChannels",
+                                {.channels = 0, .rate = 8000, .bits = 16, .blockAlign = 4},
+                                "the channel count is not valid",
+                                "チャンネル数が正しくありません。エラー"}),
     kit::ParamName);
 
 // --- -y and a run that is refused -----------------------------------------------------------
@@ -74,12 +84,15 @@ std::vector<RefusedRunCase> RefusedRuns() {
              return std::vector<std::string>{};
          },
          "no data chunk found"},
-        {"ThirtyTwoBitSamples",
+        {"UndecodableFlac",
          [](const std::string& in) {
-             WriteFile(in, kit::NoiseWav({.channels = 2, .rate = 44100, .bits = 32}, 22050));
+             Bytes flac{'f', 'L', 'a', 'C'};
+             const Bytes junk = kit::RandomBytes(2000, 5);
+             flac.insert(flac.end(), junk.begin(), junk.end());
+             WriteFile(in, flac);
              return std::vector<std::string>{};
          },
-         "only 16-bit and packed 24-bit samples can be converted"},
+         "a FLAC file that the decoder cannot read: "},
         {"FourChannelsFromMono",
          [](const std::string& in) {
              WriteFile(in, kit::NoiseWav({.channels = 1, .rate = 44100, .bits = 16}, 22050));

@@ -24,6 +24,8 @@ struct RefusalCase {
     const char* reason;   // what stderr says after "s32conv-cli: FILE: "
     bool aboutOutput;     // FILE is the output rather than the input
     const char* logLine;  // the log's line for it, "" for none
+    // The input is `in` on standard input ("-"): a stream, which is never decoded.
+    bool fromStdin = false;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -55,13 +57,14 @@ std::vector<RefusalCase> Cases() {
              return std::vector<std::string>{in};
          },
          "the channel count is not valid", false, "チャンネル数が正しくありません。エラー"},
-        {"8-bit samples",
-         [](const TempDir&, const std::string& in) {
+        // A file of them is decoded; a stream is read as it is.
+        {"8-bit samples on standard input",
+         [](const TempDir& dir, const std::string& in) {
              WriteFile(in, kit::PlainWav({.channels = 1, .bits = 8}, Bytes(16, 0x80)));
-             return std::vector<std::string>{in};
+             return std::vector<std::string>{"-o", dir.File("out.wav"), "-"};
          },
          "only 16-bit and packed 24-bit samples can be converted", false,
-         "16ビットか3バイト24ビットのサンプルしか変換できません。エラー"},
+         "16ビットか3バイト24ビットのサンプルしか変換できません。エラー", true},
         {"four channels from mono",
          [](const TempDir&, const std::string& in) {
              WriteFile(in, kit::PlainWav({.channels = 1, .bits = 16}, Bytes(16, 1)));
@@ -69,13 +72,13 @@ std::vector<RefusalCase> Cases() {
          },
          "the four-channel conversion takes stereo input only", false,
          "エラー：　チェンネル数は２（ステレオ）しか選べません。"},
-        {"inspect of a stereo 8-bit file",
+        {"inspect of a stereo 8-bit stream",
          [](const TempDir&, const std::string& in) {
              WriteFile(in, kit::PlainWav({.channels = 2, .bits = 8}, Bytes(16, 0x80)));
-             return std::vector<std::string>{"-n", in};
+             return std::vector<std::string>{"-n", "-"};
          },
          // -n gives the reason of the conversion it answers for.
-         "only 16-bit and packed 24-bit samples can be converted", false, ""},
+         "only 16-bit and packed 24-bit samples can be converted", false, "", true},
         {"output in a missing folder",
          [](const TempDir& dir, const std::string& in) {
              WriteFile(in, Stereo16(10));
@@ -124,10 +127,11 @@ TEST_P(Refusal, ExitsOneNamingTheFileAndTheReason) {
     const Bytes before = regular ? ReadFile(target) : Bytes{};
     const std::vector<std::string> entries = kit::DirectoryEntries(dir.Path());
 
-    const RunResult r = RunCli(args, {.log = true});
+    const RunResult r = RunCli(args, {.stdinFile = c.fromStdin ? input : "", .log = true});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    const std::string expected =
-        "s32conv-cli: " + (c.aboutOutput ? target : input) + ": " + c.reason;
+    const std::string expected = "s32conv-cli: " +
+                                 (c.aboutOutput ? target : c.fromStdin ? "standard input" : input) +
+                                 ": " + c.reason;
     EXPECT_TRUE(HasLine(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
     if (*c.logLine) {
         EXPECT_TRUE(HasLine(r.out, c.logLine)) << r.out;

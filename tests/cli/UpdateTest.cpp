@@ -1,6 +1,7 @@
 // --update over a library: a second run of the same command converts nothing and exits 0;
 // an input changed since, a new album and other conversion options are converted again;
-// an input that fails leaves nothing that a later --update takes as done.
+// an input that fails leaves nothing that a later --update takes as done. The library trial
+// does it all over FLAC and WAV tracks with their tags.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +39,13 @@ void TouchLater(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// A track of a library: its file name and what it holds.
+enum class Kind { Wav16, Wav24, Flac16, Flac24 };
+struct Track {
+    const char* name;
+    Kind kind;
+};
+
 class Update : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,19 +54,61 @@ protected:
         WriteFile(music + "/Ärtist Öne/Album 1/cover.jpg", Bytes(100, 0xff));
     }
 
-    void AddAlbum(const std::string& artist, const std::string& album) {
+    // An album of `kinds` (two 16-bit WAV tracks unless said otherwise), each tagged with its
+    // title, artist, album and track number when `tagged`.
+    void AddAlbum(const std::string& artist, const std::string& album,
+                  const std::vector<Track>& kinds = {{"01 Intro.wav", Kind::Wav16},
+                                                     {"02 Song é.wav", Kind::Wav16}},
+                  bool tagged = false) {
         fs::create_directories(music + "/" + artist + "/" + album);
-        for (const char* track : {"01 Intro.wav", "02 Song é.wav"}) {
-            const std::string relative = artist + "/" + album + "/" + track;
-            WriteFile(music + "/" + relative, kit::NoiseWav(kTrack, 300, ++seed));
+        int number = 0;
+        for (const Track& track : kinds) {
+            const std::string relative = artist + "/" + album + "/" + track.name;
+            const std::string title = std::string(track.name).substr(3, std::string(track.name).rfind('.') - 3);
+            const bool wide = track.kind == Kind::Wav24 || track.kind == Kind::Flac24;
+            const kit::Format format = wide ? kit::Format{.channels = 2, .rate = 96000, .bits = 24} : kTrack;
+            const Bytes wav = kit::NoiseWav(format, format.rate / 100 * 3, ++seed);
+            const Tag tag{title, artist, album, std::to_string(++number)};
+            if (track.kind == Kind::Flac16 || track.kind == Kind::Flac24) {
+                const std::string source = dir.File("source.wav");
+                WriteFile(source, wav);
+                std::vector<std::string> flac{FLAC_PATH, "-s", "-f", "-o", music + "/" + relative};
+                if (tagged)
+                    for (const std::string& field :
+                         {"TITLE=" + tag.title, "ARTIST=" + tag.artist, "ALBUM=" + tag.album,
+                          "TRACKNUMBER=" + tag.track})
+                        flac.push_back("--tag=" + field);
+                flac.push_back(source);
+                ASSERT_EQ(cli_test::Run(flac).exitCode, 0);
+            } else {
+                WriteFile(music + "/" + relative, tagged ? WithInfo(wav, tag) : wav);
+            }
             tracks.push_back(relative);
+            samplesOf[relative] = kit::WidenedTo32(DataChunk(wav), format.bits / 8u);
+            tags[relative] = tag;
         }
     }
 
-    std::string Output(const std::string& track, const char* suffix = "_32bit.wav") const {
-        return out + "/" + track.substr(0, track.size() - 4) + suffix;
+    struct Tag {
+        std::string title, artist, album, track;
+    };
+    // `wav` with a LIST INFO chunk of `tag` before its data chunk, as ffmpeg writes one.
+    static Bytes WithInfo(const Bytes& wav, const Tag& tag) {
+        auto text = [](const std::string& t) { return Bytes(t.begin(), t.end() + 1); };
+        kit::ByteWriter info;
+        info.Id("INFO").Chunk("INAM", text(tag.title)).Chunk("IART", text(tag.artist));
+        info.Chunk("IPRD", text(tag.album)).Chunk("ITRK", text(tag.track));
+        const Bytes list = kit::ByteWriter{}.Chunk("LIST", info.bytes).bytes;
+        Bytes out(wav.begin(), wav.begin() + 36);  // RIFF, WAVE and the 16-byte fmt chunk
+        out.insert(out.end(), list.begin(), list.end());
+        out.insert(out.end(), wav.begin() + 36, wav.end());
+        PutLe32(out, 4, static_cast<uint32_t>(out.size() - 8));
+        return out;
     }
 
+    std::string Output(const std::string& track, const char* suffix = "_32bit.wav") const {
+        return out + "/" + track.substr(0, track.rfind('.')) + suffix;
+    }
     RunResult RunUpdate(std::vector<std::string> options = {}) {
         options.insert(options.end(), {"--update", "-j", "2", "-d", "out", "Music"});
         return RunCli(options, {.workingDir = dir.Path()});
@@ -82,6 +132,8 @@ protected:
     const std::string music = dir.File("Music");
     const std::string out = dir.File("out");
     std::vector<std::string> tracks;  // relative to music
+    std::map<std::string, Bytes> samplesOf;  // the 32-bit samples each track's output holds
+    std::map<std::string, Tag> tags;
     uint32_t seed = 0;
 };
 
@@ -243,6 +295,78 @@ TEST_F(Update, NeedsAnOutputFolder) {
     EXPECT_TRUE(HasLine(r.err, "s32conv-cli: --update needs -d DIR, whose state file says which "
                                "outputs are up to date"))
         << r.err;
+}
+
+// The library trial: three artists of two albums of four tracks each (FLAC at 96 kHz/24 and
+// 44.1 kHz/16, WAV at 16 and 24 bits, every one tagged, names with blanks and accents),
+// mirrored by one command; the same command again, and again after a change.
+class LibraryTrial : public Update {
+protected:
+    void SetUp() override {
+        for (const char* artist : {"Ärtist Öne", "Artist Two", "The Third Ärtist"})
+            for (const char* album : {"Album 1", "Älbum 2"}) AddAlbum(artist, album, kTracks, true);
+        WriteFile(music + "/Ärtist Öne/Album 1/cover.jpg", Bytes(100, 0xff));
+    }
+
+    RunResult RunTrial() {
+        return RunCli({"-j", "4", "--keep-tags", "--update", "-d", "out", "Music/"},
+                      {.workingDir = dir.Path()});
+    }
+
+    static std::map<std::string, std::string> FfprobeTags(const std::string& path) {
+        const RunResult r = cli_test::Run({Ffprobe(), "-v", "error", "-show_entries", "format_tags",
+                                           "-of", "default=noprint_wrappers=1", path});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::map<std::string, std::string> found;
+        for (const std::string& line : Lines(r.out)) {
+            const size_t eq = line.find('=');
+            if (line.rfind("TAG:", 0) == 0 && eq != std::string::npos)
+                found[line.substr(4, eq - 4)] = line.substr(eq + 1);
+        }
+        return found;
+    }
+
+    inline static const std::vector<Track> kTracks = {{"01 Intro.flac", Kind::Flac24},
+                                                      {"02 Sóng twö.flac", Kind::Flac16},
+                                                      {"03 Interlude.wav", Kind::Wav16},
+                                                      {"04 Fïnale.wav", Kind::Wav24}};
+};
+
+TEST_F(LibraryTrial, MirrorsEveryTrackWithItsTagsThenOnlyWhatChanged) {
+    RunResult r = RunTrial();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(24, 0, 0))) << r.err;
+    for (const std::string& track : tracks) {
+        SCOPED_TRACE(track);
+        const std::string output = Output(track);
+        EXPECT_EQ(Mismatch(DataChunk(ReadFile(output)), samplesOf.at(track)), "");
+        const auto probed = FfprobeTags(output);
+        const Tag& tag = tags.at(track);
+        for (const auto& [field, value] : {std::pair{"title", tag.title}, {"artist", tag.artist},
+                                           {"album", tag.album}, {"track", tag.track}})
+            EXPECT_EQ(probed.count(field) ? probed.at(field) : "(none)", value) << field;
+    }
+
+    const auto before = OutputTimes();
+    r = RunTrial();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(0, 0, 24))) << r.err;
+    EXPECT_EQ(OutputTimes(), before);
+
+    TouchLater(music + "/" + tracks[5]);  // a FLAC track
+    AddAlbum("Artist Two", "Nëw Album", kTracks, true);
+    r = RunTrial();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, Summary(5, 0, 23))) << r.err;
+    const auto after = OutputTimes();
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE(tracks[i]);
+        EXPECT_GT(after.at(tracks[i]), 0);
+        if (i < 24 && i != 5) {
+            EXPECT_EQ(after.at(tracks[i]), before.at(tracks[i]));
+        }
+    }
+    EXPECT_NE(after.at(tracks[5]), before.at(tracks[5]));
 }
 
 }  // namespace
