@@ -88,6 +88,9 @@ void InputSession::SetCommandLineAdditions() {
     // No input of a batch reads ahead on a second thread: jobs at once use the other CPUs
     // already, and one after another the thread costs more CPU than the wall time it saves.
     additions.readAhead = options_.inputs.size() <= 1;
+    // A decoded input's thread decodes while the other converts and writes: with one job at
+    // a time that halves the wall time of a library, and no other job needs the CPU.
+    additions.readAheadDecoded = options_.inputs.size() <= 1 || options_.jobs == 1;
     additions.longOutputs = options_.longOutputs;
     additions.keepTags = options_.keepTags;
     additions.outputShape = options_.Shape();

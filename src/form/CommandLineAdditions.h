@@ -36,6 +36,9 @@ struct CommandLineAdditions {
     // Whether a conversion may read the next block on a second thread while it writes, where
     // that pays (ReadAheadPays): off for every input of a batch.
     bool readAhead = true;
+    // The same for an input that a decoder presents (DecodedReadAheadPays): decoding is most
+    // of such a run's work, which the second thread takes off the writing one.
+    bool readAheadDecoded = true;
     // What a conversion does with an output that would pass what the 32-bit sizes of RIFF
     // can describe: RF64 (the default), RIFF that says "to the end", or a refusal (for
     // players that read RIFF only).

@@ -129,8 +129,9 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     hooks.stopRequest = commandLine.stopRequest;
     hooks.stats = &lastRun;
     // Decoding costs CPU wherever the file lies: it pays on a thread of its own sooner.
-    hooks.readAhead = commandLine.readAhead && !commandLine.inputStream &&
-                      (decodedInput_ ? DecodedReadAheadPays(plan) : ReadAheadPays(plan, inFd));
+    hooks.readAhead = !commandLine.inputStream &&
+                      (decodedInput_ ? commandLine.readAheadDecoded && DecodedReadAheadPays(plan)
+                                     : commandLine.readAhead && ReadAheadPays(plan, inFd));
     Result ended = RunBlocks(*inputSource_, *output, plan, workBuffer, hooks);
     if (ended.outcome == Outcome::ReadFailed && decodedInput_ &&
         !decodedInput_->DecoderError().empty())
