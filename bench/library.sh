@@ -48,7 +48,7 @@ lib="$work/Music"
 make_track() {  # INDEX PATH
   local i=$1 path=$2
   sox -n -r 96000 -c 2 -b 24 "$path" synth "$((minutes * 60))" \
-    sine $((200 + i * 37)) pinknoise sine $((3000 + i * 113)) remix 1,2v0.5 2,3v0.5 vol 0.3
+    sine $((200 + i * 37)) pinknoise sine $((3000 + i * 113)) remix 1,2v0.5 2,3v0.5 vol 0.25
   metaflac --set-tag="TITLE=Track $i" --set-tag="ARTIST=Bench" \
     --set-tag="ALBUM=Album $(((i - 1) / 10 + 1))" --set-tag="TRACKNUMBER=$i" "$path"
 }
