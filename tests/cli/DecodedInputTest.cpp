@@ -41,8 +41,7 @@ Bytes MakeFlac(const TempDir& dir, const std::string& name) {
 
 // A damage, with the options of the conversion: none, or a resampling, which reads the
 // decoder ahead of the blocks it writes.
-class DamagedFlac
-    : public ::testing::TestWithParam<std::tuple<Damage, std::vector<std::string>>> {
+class DamagedFlac : public ::testing::TestWithParam<std::tuple<Damage, std::vector<std::string>>> {
 protected:
     const std::vector<std::string>& options = std::get<1>(GetParam());
 
@@ -60,8 +59,8 @@ TEST_P(DamagedFlac, FailsWithTheDecodersWordsAndIsNeverTakenAsDone) {
     const Bytes intact = flac;
     // What the intact file converts to with the options.
     WriteFile(dir.File("intact.flac"), intact);
-    ASSERT_EQ(RunCli(With({"-o", "intact.wav", "intact.flac"}), {.workingDir = dir.Path()}).exitCode,
-              0);
+    ASSERT_EQ(
+        RunCli(With({"-o", "intact.wav", "intact.flac"}), {.workingDir = dir.Path()}).exitCode, 0);
     std::get<0>(GetParam()).apply(flac);
     WriteFile(music + "/take.flac", flac);
     const std::string status = FlacsFirstError(music + "/take.flac");

@@ -31,7 +31,7 @@ struct RateCase {
     int outRate;
     int outChannels;
     std::vector<std::string> soxRemix;  // sox's mix of the same conversion after its rate
-    bool flac = false;  // the input is the tones as FLAC, which the tool decodes
+    bool flac = false;                  // the input is the tones as FLAC, which the tool decodes
 };
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
@@ -45,8 +45,9 @@ TEST_P(RateOption, ResamplesAsSoxDoesAndSaysSo) {
     args.insert(args.end(), {"-o", output, converted});
     const RunResult r = RunCli(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "s32conv-cli: " + converted + ": resampled from " + std::to_string(c.input.rate) +
-                         " Hz to " + std::to_string(c.outRate) + " Hz\n");
+    EXPECT_EQ(r.err, "s32conv-cli: " + converted + ": resampled from " +
+                         std::to_string(c.input.rate) + " Hz to " + std::to_string(c.outRate) +
+                         " Hz\n");
     const Bytes file = ReadFile(output);
     ExpectOutputHeader(file, c.outChannels, static_cast<uint32_t>(c.outRate));
     const auto inFrames = static_cast<int64_t>(std::llround(c.input.seconds * c.input.rate));
@@ -77,13 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"SixChannels", {16, 6, 48000, 1}, {"--rate", "44100"}, 44100, 6, {}},
         // Decoded inputs: the samples of the FLAC file's decoded WAV file (the tones) in sox.
         RateCase{"FlacUp44To48", {16, 2, 44100, 2}, {"--rate", "48000"}, 48000, 2, {}, true},
-        RateCase{"FlacMaxRate192To96",
-                 {24, 2, 192000, 1},
-                 {"--max-rate", "96000"},
-                 96000,
-                 2,
-                 {},
-                 true}),
+        RateCase{
+            "FlacMaxRate192To96", {24, 2, 192000, 1}, {"--max-rate", "96000"}, 96000, 2, {}, true}),
     kit::ParamName);
 
 using RateOutput = CliCaseTest;

@@ -403,8 +403,9 @@ TEST(RatedLibrary, ResamplesWithTheTagsAndTheRateIsPartOfTheKey) {
     EXPECT_EQ(SoxiField(output, 'r'), "48000");
     EXPECT_EQ(SoxiField(output, 'c'), "2");
     EXPECT_EQ(static_cast<int64_t>(DataChunk(file).size()), FramesAt(2 * 44100, 44100, 48000) * 8);
-    EXPECT_LE(DifferenceDb(DataChunk(file), SoxS32(dir.File("decoded.wav"), {"rate", "-v", "48000"})),
-              -140.0);
+    EXPECT_LE(
+        DifferenceDb(DataChunk(file), SoxS32(dir.File("decoded.wav"), {"rate", "-v", "48000"})),
+        -140.0);
     const auto probed = FfprobeTags(output);
     for (const auto& [field, value] :
          {std::pair{"title", "Tone"}, {"artist", "Ärtist"}, {"album", "Älbum"}})
