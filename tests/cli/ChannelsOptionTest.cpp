@@ -1,7 +1,8 @@
 // --channels N: every frame of the output is the frame the conversion writes without it,
 // then silent channels up to N; the header says N channels (plain PCM fmt, block align and
-// byte rate of N 32-bit samples), which aplay, ffprobe and sox read; a pipe gets the bytes
-// of the file; N equal to the conversion's own channels changes no byte.
+// byte rate of N 32-bit samples), which aplay, ffprobe and sox read; a decoded input widens
+// as a WAV file does; a pipe gets the bytes of the file; N equal to the conversion's own
+// channels changes no byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ struct ChannelsCase {
     std::vector<std::string> conversion;
     int own;  // the conversion's channels
     int channels;
+    bool flac = false;  // the input is the noise as FLAC, which the tool decodes
 };
 void PrintTo(const ChannelsCase& c, std::ostream* os) { *os << c.name; }
 
@@ -40,14 +42,19 @@ TEST_P(ChannelsOption, WritesTheConversionsFramesThenSilentChannels) {
     const ChannelsCase& c = GetParam();
     // Two blocks and a bit, so that every block of the loop widens.
     WriteInput(kit::NoiseWav(c.input, 70001));
+    std::string converted = input;
+    if (c.flac) {
+        converted = dir.File("in.flac");
+        ASSERT_EQ(cli_test::Run({Flac(), "-s", "-o", converted, input}).exitCode, 0);
+    }
     std::vector<std::string> args = c.conversion;
-    args.insert(args.end(), {"-o", dir.File("reference.wav"), input});
+    args.insert(args.end(), {"-o", dir.File("reference.wav"), converted});
     ASSERT_EQ(RunCli(args).exitCode, 0);
     const Bytes reference = DataChunk(ReadFile(dir.File("reference.wav")));
 
     args = c.conversion;
-    args.insert(args.end(), {"--channels", std::to_string(c.channels)});
-    const RunResult r = Convert(args);
+    args.insert(args.end(), {"--channels", std::to_string(c.channels), "-o", output, converted});
+    const RunResult r = RunCli(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ExpectOutput(c.channels, c.input.rate, Widened(reference, c.own, c.channels));
@@ -70,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                      5},
         ChannelsCase{"StereoInto8", {.channels = 2, .rate = 96000, .bits = 24}, {}, 2, 8},
         ChannelsCase{"MonoInto2", {.channels = 1, .rate = 48000, .bits = 16}, {}, 1, 2},
-        ChannelsCase{"SixInto32", {.channels = 6, .rate = 48000, .bits = 24}, {}, 6, 32}),
+        ChannelsCase{"SixInto32", {.channels = 6, .rate = 48000, .bits = 24}, {}, 6, 32},
+        ChannelsCase{"FlacFourChannelMonoInvertedInto8",
+                     {.channels = 2, .rate = 44100, .bits = 16},
+                     {"-4", "--ch34", "mono-inverted"},
+                     4,
+                     8,
+                     true}),
     kit::ParamName);
 
 using ChannelsOutput = CliCaseTest;

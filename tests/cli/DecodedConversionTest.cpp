@@ -1,15 +1,19 @@
 // What a conversion of a decoded input writes: a 16- or 24-bit FLAC file gives the bytes
 // that its decoded WAV file gives (and the samples of flac's pipe) in every mode; float and
-// 32-bit WAV files give sox's 32-bit samples, clipped, never wrapped; Ogg Vorbis, Opus, MP3
-// and AIFF files give their rate, channels, length and tones.
+// 32-bit WAV files give sox's 32-bit samples, clipped, never wrapped, resampled too; Ogg
+// Vorbis, Opus, MP3 and AIFF files give their rate, channels, length and tones, an MP3 file
+// of no stated length resampled to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "CliCommand.h"
 #include "CliHarness.h"
+#include "Tones.h"
 
 namespace cli_test {
 namespace {
@@ -203,6 +207,44 @@ TEST(DecodedWav, ThirtyTwoBitSamplesAreSoxsInBothConversions) {
               "");
 }
 
+// --max-rate on a float file past full scale: the decoder's 32-bit samples, clipped, are
+// resampled as sox resamples its own (which clips them the same way), and where the filter
+// overshoots full scale the output is clipped again, never wrapped to the other end.
+TEST(DecodedWav, AFloatFileResampledToTheMaxRateIsClippedNotWrapped) {
+    TempDir dir;
+    // One second at 176.4 kHz: 997 Hz at 1.5 times full scale on the left, 440 Hz at 0.9
+    // on the right.
+    std::vector<float> floats;
+    for (int i = 0; i < 176400; ++i) {
+        const double t = i / 176400.0;
+        floats.push_back(static_cast<float>(1.5 * std::sin(2 * 3.141592653589793 * 997 * t)));
+        floats.push_back(static_cast<float>(0.9 * std::sin(2 * 3.141592653589793 * 440 * t)));
+    }
+    const std::string input = dir.File("float.wav");
+    WriteFile(input, kit::PlainWav({.channels = 2, .rate = 176400, .bits = 32, .tag = 3},
+                                   FloatBytes(floats)));
+    const RunResult r = RunCli({"--max-rate", "96000", "-o", dir.File("out.wav"), input});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "s32conv-cli: " + input + ": resampled from 176400 Hz to 88200 Hz\n");
+    const Bytes out = ReadFile(dir.File("out.wav"));
+    ExpectOutputHeader(out, 2, 88200);
+    const std::vector<int32_t> samples = Samples32(DataChunk(out));
+    ASSERT_EQ(samples.size(), 2u * 88200);
+    EXPECT_LE(DifferenceDb(DataChunk(out), SoxS32(input, {"rate", "-v", "88200"})), -140.0);
+    // The left channel reaches both ends often, and never jumps from one to the other: a
+    // step between neighbours stays below half of full scale (a tone of 997 Hz moves 11 %
+    // of it at most).
+    size_t atEnds = 0;
+    int64_t largestStep = 0;
+    for (size_t f = 1; f < samples.size() / 2; ++f) {
+        const int32_t v = samples[2 * f];
+        atEnds += v == INT32_MAX || v == INT32_MIN;
+        largestStep = std::max<int64_t>(largestStep, std::llabs(int64_t{v} - samples[2 * f - 2]));
+    }
+    EXPECT_GT(atEnds, 10000u);
+    EXPECT_LT(largestStep, int64_t{1} << 30);
+}
+
 // --- Lossy and other containers -----------------------------------------------------------
 
 // The number of times `channel` of 32-bit `frames` crosses zero upwards, from `from` on for
@@ -282,6 +324,34 @@ INSTANTIATE_TEST_SUITE_P(
                       LossyCase{"MP3", {"-c:a", "libmp3lame", "-b:a", "256k"}, "tone.mp3", 44100},
                       LossyCase{"AIFF", {"-c:a", "pcm_s16be"}, "tone.aiff", 44100}),
     kit::ParamName);
+
+// An MP3 file without a Xing or Info frame states no length: it is decoded as a stream is,
+// to its end, and resampled to its end too; the header's sizes are those of the samples.
+TEST(DecodedLossy, AnMp3FileOfNoStatedLengthIsResampledToItsEnd) {
+    TempDir dir;
+    Make({Ffmpeg(), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+          "aevalsrc=0.5*sin(2*PI*997*t)|0.5*sin(2*PI*440*t):s=44100:d=2", "-c:a", "libmp3lame",
+          "-write_xing", "0", "bare.mp3"},
+         dir.Path());
+    const RunResult plain = RunCli({"-o", "plain.wav", "bare.mp3"}, {.workingDir = dir.Path()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    // The encoder's delay and padding stay in without the frame: more than two seconds.
+    const auto frames = static_cast<int64_t>(DataChunk(ReadFile(dir.File("plain.wav"))).size() / 8);
+    EXPECT_GE(frames, 2 * 44100);
+
+    const RunResult r =
+        RunCli({"--rate", "48000", "-o", "out.wav", "bare.mp3"}, {.workingDir = dir.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "s32conv-cli: bare.mp3: resampled from 44100 Hz to 48000 Hz\n");
+    // As a stream's, the output keeps the room for ds64 that it did not need.
+    const Bytes out = kit::WithoutDs64Room(ReadFile(dir.File("out.wav")));
+    ExpectOutputHeader(out, 2, 48000);
+    ExpectConsistentSizes(out);
+    EXPECT_EQ(static_cast<int64_t>(DataChunk(out).size()), FramesAt(frames, 44100, 48000) * 8);
+    const std::vector<int32_t> samples = Samples32(DataChunk(out));
+    EXPECT_NEAR(UpwardCrossings(samples, 2, 0, 24000, 48000), 997, 3);
+    EXPECT_NEAR(UpwardCrossings(samples, 2, 1, 24000, 48000), 440, 3);
+}
 
 }  // namespace
 }  // namespace cli_test

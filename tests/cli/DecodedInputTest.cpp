@@ -1,11 +1,12 @@
 // A decoded input in the command line's sessions: a damaged file fails with the decoder's
-// words (exit 1, never a short success), keeps an existing output under -y and is converted
-// again by the next --update; its output is claimed and judged against its input as a WAV
-// file's is; -n answers for it.
+// words (exit 1, never a short success, resampled or not), keeps an existing output under -y
+// and is converted again by the next --update; its output is claimed and judged against its
+// input as a WAV file's is; -n answers for it, with the output's shape too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
+#include <tuple>
 
 #include "CliHarness.h"
 
@@ -38,7 +39,17 @@ Bytes MakeFlac(const TempDir& dir, const std::string& name) {
     return ReadFile(dir.File(name));
 }
 
-class DamagedFlac : public ::testing::TestWithParam<Damage> {};
+// A damage, with the options of the conversion: none, or a resampling, which reads the
+// decoder ahead of the blocks it writes.
+class DamagedFlac : public ::testing::TestWithParam<std::tuple<Damage, std::vector<std::string>>> {
+protected:
+    const std::vector<std::string>& options = std::get<1>(GetParam());
+
+    std::vector<std::string> With(std::vector<std::string> args) const {
+        args.insert(args.begin(), options.begin(), options.end());
+        return args;
+    }
+};
 
 TEST_P(DamagedFlac, FailsWithTheDecodersWordsAndIsNeverTakenAsDone) {
     TempDir dir;
@@ -46,14 +57,18 @@ TEST_P(DamagedFlac, FailsWithTheDecodersWordsAndIsNeverTakenAsDone) {
     fs::create_directories(music);
     Bytes flac = MakeFlac(dir, "Music/take.flac");
     const Bytes intact = flac;
-    GetParam().apply(flac);
+    // What the intact file converts to with the options.
+    WriteFile(dir.File("intact.flac"), intact);
+    ASSERT_EQ(
+        RunCli(With({"-o", "intact.wav", "intact.flac"}), {.workingDir = dir.Path()}).exitCode, 0);
+    std::get<0>(GetParam()).apply(flac);
     WriteFile(music + "/take.flac", flac);
     const std::string status = FlacsFirstError(music + "/take.flac");
 
     // Alone: exit 1, the reason names the file, the place and the decoder's words; the
     // blocks before the damage are a valid WAV file of them.
     RunResult r =
-        RunCli({"-o", "out.wav", "Music/take.flac"}, {.workingDir = dir.Path(), .log = true});
+        RunCli(With({"-o", "out.wav", "Music/take.flac"}), {.workingDir = dir.Path(), .log = true});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 1u) << r.err;
@@ -69,14 +84,14 @@ TEST_P(DamagedFlac, FailsWithTheDecodersWordsAndIsNeverTakenAsDone) {
 
     // -y over an existing output: it stays as it was.
     WriteFile(dir.File("out.wav"), Bytes(100, 'k'));
-    r = RunCli({"-y", "-o", "out.wav", "Music/take.flac"}, {.workingDir = dir.Path()});
+    r = RunCli(With({"-y", "-o", "out.wav", "Music/take.flac"}), {.workingDir = dir.Path()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(HasLine(r.err, "s32conv-cli: out.wav: the existing file was kept as it was")) << r.err;
     EXPECT_EQ(ReadFile(dir.File("out.wav")), Bytes(100, 'k'));
 
     // --update: no run that failed counts as done, whatever it left; the intact file then
     // converts, and is up to date after that.
-    const std::vector<std::string> update = {"--update", "-d", "out", "Music"};
+    const std::vector<std::string> update = With({"--update", "-d", "out", "Music"});
     for (int run = 0; run < 2; ++run) {
         r = RunCli(update, {.workingDir = dir.Path()});
         EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -86,9 +101,13 @@ TEST_P(DamagedFlac, FailsWithTheDecodersWordsAndIsNeverTakenAsDone) {
     r = RunCli(update, {.workingDir = dir.Path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(HasLine(r.err, "s32conv-cli: 1 converted, 0 refused, 0 failed")) << r.err;
-    EXPECT_EQ(Mismatch(DataChunk(ReadFile(dir.File("out/take_32bit.wav"))),
-                       kit::WidenedTo32(DataChunk(ReadFile(dir.File("source.wav"))), 3)),
-              "");
+    const Bytes converted = ReadFile(dir.File("out/take_32bit.wav"));
+    EXPECT_EQ(Mismatch(converted, ReadFile(dir.File("intact.wav"))), "");
+    if (options.empty()) {
+        EXPECT_EQ(Mismatch(DataChunk(converted),
+                           kit::WidenedTo32(DataChunk(ReadFile(dir.File("source.wav"))), 3)),
+                  "");
+    }
     r = RunCli(update, {.workingDir = dir.Path()});
     EXPECT_TRUE(HasLine(r.err, "s32conv-cli: 0 converted, 0 refused, 0 failed, 1 up to date"))
         << r.err;
@@ -96,13 +115,19 @@ TEST_P(DamagedFlac, FailsWithTheDecodersWordsAndIsNeverTakenAsDone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedFlac,
-    ::testing::Values(Damage{"overwritten in the middle",
-                             [](Bytes& b) {
-                                 for (size_t i = b.size() / 2; i < b.size() / 2 + 2000; ++i)
-                                     b[i] = static_cast<uint8_t>(i * 37);
-                             }},
-                      Damage{"cut in half", [](Bytes& b) { b.resize(b.size() / 2); }}),
-    kit::ParamName);
+    ::testing::Combine(
+        ::testing::Values(Damage{"overwritten in the middle",
+                                 [](Bytes& b) {
+                                     for (size_t i = b.size() / 2; i < b.size() / 2 + 2000; ++i)
+                                         b[i] = static_cast<uint8_t>(i * 37);
+                                 }},
+                          Damage{"cut in half", [](Bytes& b) { b.resize(b.size() / 2); }}),
+        ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--rate", "44100"})),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).name;
+        if (!std::get<1>(info.param).empty()) name += " resampled";
+        return kit::AsTestName(name);
+    });
 
 TEST(DecodedInput, ItsOutputIsClaimedAndJudgedAsAWavFilesIs) {
     TempDir dir;
@@ -139,6 +164,13 @@ TEST(DecodedInput, InspectAnswersAsTheConversionWould) {
         {{"-n", "-4", "--ch34", "mono", "-t", "1", "take.flac"}, 0, ""},
         {{"-n", "-4", "mono.flac"}, 1, "mono.flac: the four-channel conversion takes stereo input only"},
         {{"-n", "mono.flac"}, 0, ""},
+        // Beside the output's shape, the channels and rate it would have.
+        {{"-n", "--rate", "44100", "--channels", "8", "-4", "take.flac"},
+         0,
+         "take.flac: the output: 8 channels at 44100 Hz, resampled from 48000 Hz"},
+        {{"-n", "--max-rate", "96000", "--channels", "3", "take.flac"},
+         0,
+         "take.flac: the output: 3 channels at 48000 Hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.args[1]);

@@ -10,59 +10,18 @@
 #include <cstdio>
 
 #include "CliCase.h"
+#include "Tones.h"
 
 namespace cli_test {
 namespace {
 
-// The RMS of the difference of two runs of 32-bit samples, past a tenth of them at either
-// end (where the filters start and end), in dB against full scale.
-double DifferenceDb(const Bytes& a, const Bytes& b) {
-    EXPECT_EQ(a.size(), b.size());
-    const size_t n = std::min(a.size(), b.size()) / 4;
-    double sum = 0;
-    for (size_t i = n / 10; i < n - n / 10; ++i) {
-        const double d = static_cast<double>(static_cast<int32_t>(Le32(a, 4 * i))) -
-                         static_cast<int32_t>(Le32(b, 4 * i));
-        sum += d * d;
-    }
-    return n == 0 ? 0
-                  : 10 * std::log10(sum / static_cast<double>(n - n / 10 * 2) /
-                                    (4.0 * (1u << 30) * (1u << 30)));
-}
-
-// The frames that `frames` at `from` become at `to`: the duration, rounded half up.
-int64_t FramesAt(int64_t frames, int64_t from, int64_t to) {
-    return (2 * frames * to + from) / (2 * from);
-}
-
-struct Tones {
-    int bits = 24;
-    int channels = 2;
-    int rate = 48000;
-    double seconds = 2;
-};
-
-// A plain WAV of `t`: on each channel its own sum of four tones from 1 to 12 kHz, at -3 dBFS
-// in all.
-Bytes TonesWav(const Tones& t) {
-    const auto frames = static_cast<size_t>(std::llround(t.seconds * t.rate));
-    const int bytes = t.bits / 8;
-    const double scale = std::ldexp(1.0, t.bits - 1) * 0.7 / 4;
-    Bytes samples;
-    for (size_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < t.channels; ++c) {
-            double v = 0;
-            for (const double hz : {997.0, 5003.0, 9007.0, 12007.0})
-                v += std::sin(2 * 3.141592653589793 * (hz + 101 * c) * static_cast<double>(i) /
-                              t.rate);
-            const auto q = static_cast<int32_t>(std::lrint(v * scale));
-            for (int b = 0; b < bytes; ++b) samples.push_back(static_cast<uint8_t>(q >> (8 * b)));
-        }
-    }
-    const kit::Format format{.channels = static_cast<uint16_t>(t.channels),
-                             .rate = static_cast<uint32_t>(t.rate),
-                             .bits = static_cast<uint16_t>(t.bits)};
-    return kit::PlainWav(format, samples);
+// `wav` encoded by flac beside it (in.flac for in.wav): an input whose decoded samples are
+// those of `wav`.
+std::string AsFlac(const std::string& wav) {
+    const std::string flac = wav.substr(0, wav.rfind('.')) + ".flac";
+    const RunResult r = Run({Flac(), "-s", "-f", "-o", flac, wav});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return flac;
 }
 
 struct RateCase {
@@ -72,6 +31,7 @@ struct RateCase {
     int outRate;
     int outChannels;
     std::vector<std::string> soxRemix;  // sox's mix of the same conversion after its rate
+    bool flac = false;                  // the input is the tones as FLAC, which the tool decodes
 };
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
@@ -80,10 +40,14 @@ using RateOption = CliCaseWithParam<RateCase>;
 TEST_P(RateOption, ResamplesAsSoxDoesAndSaysSo) {
     const RateCase& c = GetParam();
     WriteInput(TonesWav(c.input));
-    const RunResult r = Convert(c.options);
+    const std::string converted = c.flac ? AsFlac(input) : input;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", output, converted});
+    const RunResult r = RunCli(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "s32conv-cli: " + input + ": resampled from " + std::to_string(c.input.rate) +
-                         " Hz to " + std::to_string(c.outRate) + " Hz\n");
+    EXPECT_EQ(r.err, "s32conv-cli: " + converted + ": resampled from " +
+                         std::to_string(c.input.rate) + " Hz to " + std::to_string(c.outRate) +
+                         " Hz\n");
     const Bytes file = ReadFile(output);
     ExpectOutputHeader(file, c.outChannels, static_cast<uint32_t>(c.outRate));
     const auto inFrames = static_cast<int64_t>(std::llround(c.input.seconds * c.input.rate));
@@ -111,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1", "2", "1v0.5,2v0.5", "1v-0.5,2v-0.5"}},
         RateCase{"MaxRate192To96", {24, 2, 192000, 1}, {"--max-rate", "96000"}, 96000, 2, {}},
         RateCase{"MaxRate176To88", {24, 2, 176400, 1}, {"--max-rate", "96000"}, 88200, 2, {}},
-        RateCase{"SixChannels", {16, 6, 48000, 1}, {"--rate", "44100"}, 44100, 6, {}}),
+        RateCase{"SixChannels", {16, 6, 48000, 1}, {"--rate", "44100"}, 44100, 6, {}},
+        // Decoded inputs: the samples of the FLAC file's decoded WAV file (the tones) in sox.
+        RateCase{"FlacUp44To48", {16, 2, 44100, 2}, {"--rate", "48000"}, 48000, 2, {}, true},
+        RateCase{
+            "FlacMaxRate192To96", {24, 2, 192000, 1}, {"--max-rate", "96000"}, 96000, 2, {}, true}),
     kit::ParamName);
 
 using RateOutput = CliCaseTest;
@@ -120,24 +88,29 @@ TEST_F(RateOutput, AnInputAtTheRateConvertsByteForByteAsWithoutTheOption) {
     struct Case {
         int rate;
         std::vector<std::string> options;
+        bool flac = false;
     } cases[] = {
         {48000, {"--rate", "48000"}},
         {96000, {"--max-rate", "96000"}},
         {88200, {"--max-rate", "96000"}},
         {44100, {"--max-rate", "48000", "-4", "--ch34", "mono"}},
+        {96000, {"--max-rate", "96000"}, true},
+        {88200, {"--max-rate", "96000", "-4"}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.flac ? " FLAC" : " WAV"));
         WriteInput(kit::NoiseWav({.channels = 2, .rate = static_cast<uint32_t>(c.rate), .bits = 24},
                                  40000));
+        const std::string converted = c.flac ? AsFlac(input) : input;
         std::vector<std::string> plain(c.options.begin() + 2, c.options.end());
-        plain.insert(plain.end(), {"-o", dir.File("plain.wav"), input});
+        plain.insert(plain.end(), {"-o", dir.File("plain.wav"), converted});
         ASSERT_EQ(RunCli(plain).exitCode, 0);
         std::vector<std::string> options = c.options;
-        options.push_back("-y");
-        const RunResult r = Convert(options);
+        options.insert(options.end(), {"-y", "-o", output, converted});
+        const RunResult r = RunCli(options);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "") << c.rate;
-        EXPECT_EQ(Mismatch(ReadFile(output), ReadFile(dir.File("plain.wav"))), "") << c.rate;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Mismatch(ReadFile(output), ReadFile(dir.File("plain.wav"))), "");
         ::unlink(dir.File("plain.wav").c_str());
     }
 }
@@ -171,16 +144,56 @@ TEST_F(RateOutput, AStreamInAndAPipeOutGetTheBytesOfTheFiles) {
               "");
 }
 
+// -t counts whole seconds of the input; the run ends after the block (32768 frames) that
+// takes the frames past what those seconds are at the new rate.
 TEST_F(RateOutput, ALengthLimitCountsTheNewRatesFrames) {
-    WriteInput(kit::NoiseWav({.channels = 2, .rate = 96000, .bits = 24}, 3 * 96000));
-    ASSERT_EQ(Convert({"--rate", "48000"}).exitCode, 0);
-    const Bytes whole = DataChunk(ReadFile(output));
-    const RunResult r = Convert({"--rate", "48000", "-t", "1", "-y"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    // One second is 48000 frames at 48 kHz: the two blocks of 32768 frames up to them.
-    const Bytes limited = DataChunk(ReadFile(output));
-    EXPECT_EQ(limited.size(), 2u * 32768 * 8);
-    EXPECT_EQ(Mismatch(limited, Bytes(whole.begin(), whole.begin() + 2 * 32768 * 8)), "");
+    struct Case {
+        kit::Format input;
+        std::vector<std::string> options;
+        bool flac;
+        int channels;
+        size_t frames;
+    } cases[] = {
+        // 48000 frames: the two blocks up to them (96000 of the input would be three).
+        {{.channels = 2, .rate = 96000, .bits = 24}, {"--rate", "48000"}, false, 2, 2 * 32768},
+        {{.channels = 2, .rate = 96000, .bits = 24}, {"--rate", "48000"}, true, 2, 2 * 32768},
+        // Beside the channels and the four-channel conversion: 48000 frames of 44100 (two
+        // blocks either way); 96000 of 44100, three blocks where the input's would be two.
+        {{.channels = 2, .rate = 44100, .bits = 16},
+         {"--rate", "48000", "--channels", "8", "-4", "--ch34", "mono-inverted"},
+         true,
+         8,
+         2 * 32768},
+        {{.channels = 2, .rate = 44100, .bits = 16},
+         {"--rate", "96000", "--channels", "8", "-4"},
+         true,
+         8,
+         3 * 32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.input.rate) + " to " + c.options[1] +
+                     (c.flac ? " FLAC" : " WAV"));
+        WriteInput(kit::NoiseWav(c.input, 3 * c.input.rate));
+        const std::string converted = c.flac ? AsFlac(input) : input;
+        auto run = [&](std::vector<std::string> extra, const std::string& from) {
+            std::vector<std::string> args = c.options;
+            args.insert(args.end(), extra.begin(), extra.end());
+            args.insert(args.end(), {"-y", "-o", output, from});
+            const RunResult r = RunCli(args);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            return ReadFile(output);
+        };
+        const Bytes whole = DataChunk(run({}, converted));
+        const Bytes limited = run({"-t", "1"}, converted);
+        ExpectOutputHeader(limited, c.channels, static_cast<uint32_t>(std::stoi(c.options[1])));
+        const size_t bytes = c.frames * static_cast<size_t>(c.channels) * 4;
+        ASSERT_EQ(DataChunk(limited).size(), bytes);
+        EXPECT_EQ(Mismatch(DataChunk(limited), Bytes(whole.begin(), whole.begin() + bytes)), "");
+        // The decoded input gives the bytes of its WAV file.
+        if (c.flac) {
+            EXPECT_EQ(Mismatch(limited, run({"-t", "1"}, input)), "");
+        }
+    }
 }
 
 TEST_F(RateOutput, ATruncatedInputIsToldInTheInputsSeconds) {

@@ -1,7 +1,7 @@
 // --update over a library: a second run of the same command converts nothing and exits 0;
 // an input changed since, a new album and other conversion options are converted again;
 // an input that fails leaves nothing that a later --update takes as done. The library trial
-// does it all over FLAC and WAV tracks with their tags.
+// does it all over FLAC and WAV tracks with their tags, and again with a new rate.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 
 #include "CliHarness.h"
 #include "SparseFile.h"
+#include "Tones.h"
 #include "Waits.h"
 
 namespace cli_test {
@@ -297,6 +298,20 @@ TEST_F(Update, NeedsAnOutputFolder) {
         << r.err;
 }
 
+// The tags of `path` as ffprobe reads them, by its names (title, artist, ...).
+std::map<std::string, std::string> FfprobeTags(const std::string& path) {
+    const RunResult r = cli_test::Run({Ffprobe(), "-v", "error", "-show_entries", "format_tags",
+                                       "-of", "default=noprint_wrappers=1", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, std::string> found;
+    for (const std::string& line : Lines(r.out)) {
+        const size_t eq = line.find('=');
+        if (line.rfind("TAG:", 0) == 0 && eq != std::string::npos)
+            found[line.substr(4, eq - 4)] = line.substr(eq + 1);
+    }
+    return found;
+}
+
 // The library trial: three artists of two albums of four tracks each (FLAC at 96 kHz/24 and
 // 44.1 kHz/16, WAV at 16 and 24 bits, every one tagged, names with blanks and accents),
 // mirrored by one command; the same command again, and again after a change.
@@ -311,19 +326,6 @@ protected:
     RunResult RunTrial() {
         return RunCli({"-j", "4", "--keep-tags", "--update", "-d", "out", "Music/"},
                       {.workingDir = dir.Path()});
-    }
-
-    static std::map<std::string, std::string> FfprobeTags(const std::string& path) {
-        const RunResult r = cli_test::Run({Ffprobe(), "-v", "error", "-show_entries", "format_tags",
-                                           "-of", "default=noprint_wrappers=1", path});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::map<std::string, std::string> found;
-        for (const std::string& line : Lines(r.out)) {
-            const size_t eq = line.find('=');
-            if (line.rfind("TAG:", 0) == 0 && eq != std::string::npos)
-                found[line.substr(4, eq - 4)] = line.substr(eq + 1);
-        }
-        return found;
     }
 
     inline static const std::vector<Track> kTracks = {{"01 Intro.flac", Kind::Flac24},
@@ -367,6 +369,59 @@ TEST_F(LibraryTrial, MirrorsEveryTrackWithItsTagsThenOnlyWhatChanged) {
         }
     }
     EXPECT_NE(after.at(tracks[5]), before.at(tracks[5]));
+}
+
+// --rate over the library: a tagged 44.1 kHz FLAC track comes out at 48 kHz with its tags,
+// its samples sox's `rate -v` of the track's decoded WAV file; the same command again is up
+// to date, another rate converts again.
+TEST(RatedLibrary, ResamplesWithTheTagsAndTheRateIsPartOfTheKey) {
+    TempDir dir;
+    const std::string album = dir.File("Music/Ärtist/Älbum");
+    fs::create_directories(album);
+    WriteFile(dir.File("source.wav"), TonesWav({.bits = 16, .channels = 2, .rate = 44100}));
+    const std::string track = "Music/Ärtist/Älbum/01 Tone.flac";
+    ASSERT_EQ(cli_test::Run({Flac(), "-s", "--tag=TITLE=Tone", "--tag=ARTIST=Ärtist",
+                             "--tag=ALBUM=Älbum", "-o", dir.File(track), dir.File("source.wav")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(cli_test::Run({Flac(), "-s", "-d", "-o", dir.File("decoded.wav"), dir.File(track)})
+                  .exitCode,
+              0);
+    auto run = [&](const char* rate) {
+        return RunCli({"--rate", rate, "--update", "--keep-tags", "-d", "OUT", "Music/"},
+                      {.workingDir = dir.Path()});
+    };
+    const std::string output = dir.File("OUT/Ärtist/Älbum/01 Tone_32bit.wav");
+
+    RunResult r = run("48000");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: " + track + ": resampled from 44100 Hz to 48000 Hz"))
+        << r.err;
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: 1 converted, 0 refused, 0 failed")) << r.err;
+    // The tags stand before the samples: the header is read by sox.
+    const Bytes file = ReadFile(output);
+    EXPECT_EQ(SoxiField(output, 'r'), "48000");
+    EXPECT_EQ(SoxiField(output, 'c'), "2");
+    EXPECT_EQ(static_cast<int64_t>(DataChunk(file).size()), FramesAt(2 * 44100, 44100, 48000) * 8);
+    EXPECT_LE(
+        DifferenceDb(DataChunk(file), SoxS32(dir.File("decoded.wav"), {"rate", "-v", "48000"})),
+        -140.0);
+    const auto probed = FfprobeTags(output);
+    for (const auto& [field, value] :
+         {std::pair{"title", "Tone"}, {"artist", "Ärtist"}, {"album", "Älbum"}})
+        EXPECT_EQ(probed.count(field) ? probed.at(field) : "(none)", value) << field;
+
+    const long long made = MtimeNs(output);
+    r = run("48000");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: 0 converted, 0 refused, 0 failed, 1 up to date"))
+        << r.err;
+    EXPECT_EQ(MtimeNs(output), made);
+
+    r = run("96000");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.err, "s32conv-cli: 1 converted, 0 refused, 0 failed")) << r.err;
+    EXPECT_EQ(SoxiField(output, 'r'), "96000");
 }
 
 }  // namespace
