@@ -1,6 +1,8 @@
 #include "media/SamplePacking.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace media {
 
@@ -13,7 +15,17 @@ void PackS16(const int16_t* samples, size_t count, uint8_t* out) {
 }
 
 void PackS24(const int32_t* samples, size_t count, uint8_t* out) {
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes a store, the fourth overwritten by the next sample's: the decoding
+        // thread of a 24-bit FLAC spends a tenth of its time here otherwise. The last
+        // sample goes byte by byte, so nothing is written past `out`'s 3 * count bytes.
+        for (; i + 1 < count; ++i) {
+            const uint32_t v = static_cast<uint32_t>(samples[i]) >> 8;
+            std::memcpy(out + 3 * i, &v, sizeof v);
+        }
+    }
+    for (; i < count; ++i) {
         const auto v = static_cast<uint32_t>(samples[i]);
         out[3 * i] = static_cast<uint8_t>(v >> 8);
         out[3 * i + 1] = static_cast<uint8_t>(v >> 16);
