@@ -55,13 +55,16 @@ PipeRun Shell(const std::string& command, const std::string& where) {
 
 // The pipe ran through: the conversion, its last stage, ended with 0 and so did the
 // decoder before it. A conversion with a length limit stops reading there and exits, so
-// a decoder still writing then is ended by SIGPIPE (as before `head`); that is all it may
-// end with.
+// a decoder still writing then is ended by SIGPIPE (as before `head`), or fails its write
+// with EPIPE and says so (ffmpeg, which ignores SIGPIPE: "Broken pipe", status 1); whether
+// it was still writing is a race. That is all it may end with.
 void ExpectRanThrough(const PipeRun& run, bool lengthLimit, const std::string& pipe) {
     ASSERT_FALSE(run.stages.empty()) << pipe << "\n" << run.err;
     ASSERT_EQ(run.stages.back(), 0) << pipe << "\n" << run.err;
+    const bool brokenPipe = run.err.find("Broken pipe") != std::string::npos;
     for (size_t i = 0; i + 1 < run.stages.size(); ++i) {
-        const bool cutOff = lengthLimit && run.stages[i] == 128 + SIGPIPE;
+        const bool cutOff = lengthLimit && (run.stages[i] == 128 + SIGPIPE ||
+                                            (run.stages[i] == 1 && brokenPipe));
         EXPECT_TRUE(run.stages[i] == 0 || cutOff)
             << "stage " << i << " ended with " << run.stages[i] << ": " << pipe << "\n"
             << run.err;
