@@ -158,8 +158,7 @@ int InputSession::ReplaceAnswer() const {
 std::string InputSession::OutputInState() const {
     const std::string wanted = WantedOutput();
     const std::string fileName = wanted.substr(wanted.rfind('/') + 1);
-    const std::string& sub =
-        options_.walked ? options_.subfolders[claimant_.index] : std::string();
+    const std::string& sub = options_.walked ? options_.subfolders[claimant_.index] : std::string();
     return sub.empty() ? fileName : sub + "/" + fileName;
 }
 
@@ -229,8 +228,7 @@ std::optional<InputResult> InputSession::MakeSubfolder() {
 
 std::string InputSession::OutputFolderOfInput() const {
     if (!options_.outputDir) return "";
-    const std::string& sub =
-        options_.walked ? options_.subfolders[claimant_.index] : std::string();
+    const std::string& sub = options_.walked ? options_.subfolders[claimant_.index] : std::string();
     return FolderUnder(*options_.outputDir, sub);
 }
 

@@ -109,9 +109,8 @@ Result TForm1::RunConversion(const ConversionKind& kind) {
     lastTags = commandLine.keepTags ? CopyTagChunks(*inputSource_, tagChunks_) : CopiedTags{};
     RunPlan plan;
     int64_t available = 0;
-    if (const Result refused =
-            PlanOnInput(inFd, decodedInput_.get(), kind, limitFrames64, lastTags.bytes.size(),
-                        plan, available);
+    if (const Result refused = PlanOnInput(inFd, decodedInput_.get(), kind, limitFrames64,
+                                           lastTags.bytes.size(), plan, available);
         !refused.Ok())
         return end(refused);
     // A decoded input of unknown length counts as a stream does.

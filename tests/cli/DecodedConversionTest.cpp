@@ -1,5 +1,5 @@
 // What a conversion of a decoded input writes: a 16- or 24-bit FLAC file gives the bytes
-// that its decoded WAV file gives (and the samples of flac's pipe) in every mode; float and
+// that its decoded WAV file gives and flac's pipe into this tool gives, in every mode; float and
 // 32-bit WAV files give sox's 32-bit samples, clipped, never wrapped, resampled too; Ogg
 // Vorbis, Opus, MP3 and AIFF files give their rate, channels, length and tones, an MP3 file
 // of no stated length resampled to its end.
@@ -73,7 +73,8 @@ TEST_P(DecodedFlac, GivesWhatItsDecodedWavFileGivesInEveryMode) {
     // What a user has without this tool's decoding: flac's own WAV file of the samples.
     Make({Flac(), "-s", "-d", "-o", "decoded.wav", "take.flac"}, dir.Path());
 
-    std::vector<std::vector<std::string>> modes = {{}, {"-t", "0.5"}, {"-4"}, {"-4", "--zero-ch12"}};
+    std::vector<std::vector<std::string>> modes = {
+        {}, {"-t", "0.5"}, {"-4"}, {"-4", "--zero-ch12"}};
     for (const std::string& word : Ch34Words()) modes.push_back({"-4", "--ch34", word});
     modes.push_back({"-4", "--ch34", "mono-inverted", "--zero-ch12", "-t", "1"});
     for (const std::vector<std::string>& mode : modes) {
@@ -93,13 +94,13 @@ TEST_P(DecodedFlac, GivesWhatItsDecodedWavFileGivesInEveryMode) {
         EXPECT_EQ(Mismatch(out, ReadFile(dir.File("from-wav.wav"))), "");
         ExpectOutputHeader(out, mode.empty() || mode[0] != "-4" ? 2 : 4, c.rate);
 
-        // flac's pipe names no length: its output's header differs (the room for ds64),
-        // its samples are the same.
+        // What flac's pipe into this tool gives: flac's header names the length, so the
+        // whole file is the same.
         const RunResult piped =
             Shell("flac -s -dc take.flac | s32conv-cli " + Joined(mode) + "-y -o piped.wav -",
                   dir.Path());
         ASSERT_EQ(piped.exitCode, 0) << piped.err;
-        EXPECT_EQ(Mismatch(DataChunk(out), DataChunk(ReadFile(dir.File("piped.wav")))), "");
+        EXPECT_EQ(Mismatch(out, ReadFile(dir.File("piped.wav"))), "");
 
         // Into a pipe of its own: the header states the sizes, the bytes are the file's.
         std::vector<std::string> args = mode;
@@ -132,8 +133,8 @@ Bytes FloatBytes(const std::vector<float>& samples) {
 // scaled form has a fraction (ties of both parities among them), and noise, loud and soft.
 std::vector<float> HardFloats() {
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> v = {1.0f,  -1.0f,  1.5f,    -1.5f, 2.0f, -7.0f, inf, -inf,
-                            0.99999994f, -0.99999994f, 0.0f, -0.0f, 1e-30f, -1e-30f};
+    std::vector<float> v = {1.0f, -1.0f,       1.5f,         -1.5f, 2.0f,  -7.0f,  inf,
+                            -inf, 0.99999994f, -0.99999994f, 0.0f,  -0.0f, 1e-30f, -1e-30f};
     for (int k = 1; k < 400; ++k) {  // (k / 4) / 2^31: fractions of a quarter
         v.push_back(static_cast<float>(k) / 8589934592.0f);
         v.push_back(-static_cast<float>(k) / 8589934592.0f);
@@ -282,8 +283,9 @@ TEST_P(DecodedLossy, KeepsRateChannelsLengthAndTones) {
     const LossyCase& c = GetParam();
     TempDir dir;
     // Two seconds of 997 Hz on the left, 440 Hz on the right, half scale.
-    std::vector<std::string> make{Ffmpeg(), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                  "aevalsrc=0.5*sin(2*PI*997*t)|0.5*sin(2*PI*440*t):s=44100:d=2"};
+    std::vector<std::string> make{
+        Ffmpeg(), "-nostdin", "-v", "error",
+        "-f",     "lavfi",    "-i", "aevalsrc=0.5*sin(2*PI*997*t)|0.5*sin(2*PI*440*t):s=44100:d=2"};
     make.insert(make.end(), c.encode.begin(), c.encode.end());
     make.push_back(c.file);
     Make(make, dir.Path());
@@ -312,17 +314,19 @@ TEST_P(DecodedLossy, KeepsRateChannelsLengthAndTones) {
         if (four) {
             // Channels 3 and 4 are the mix (L + R) / 2 of the two tones.
             EXPECT_NEAR(Rms(samples, channels, 2, from, count), 0.25, 0.02);
-            EXPECT_EQ(Rms(samples, channels, 2, from, count), Rms(samples, channels, 3, from, count));
+            EXPECT_EQ(Rms(samples, channels, 2, from, count),
+                      Rms(samples, channels, 3, from, count));
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DecodedLossy,
-    ::testing::Values(LossyCase{"Ogg Vorbis", {"-c:a", "libvorbis", "-q:a", "6"}, "tone.ogg", 44100},
-                      LossyCase{"Opus", {"-c:a", "libopus", "-b:a", "160k"}, "tone.opus", 48000},
-                      LossyCase{"MP3", {"-c:a", "libmp3lame", "-b:a", "256k"}, "tone.mp3", 44100},
-                      LossyCase{"AIFF", {"-c:a", "pcm_s16be"}, "tone.aiff", 44100}),
+    ::testing::Values(
+        LossyCase{"Ogg Vorbis", {"-c:a", "libvorbis", "-q:a", "6"}, "tone.ogg", 44100},
+        LossyCase{"Opus", {"-c:a", "libopus", "-b:a", "160k"}, "tone.opus", 48000},
+        LossyCase{"MP3", {"-c:a", "libmp3lame", "-b:a", "256k"}, "tone.mp3", 44100},
+        LossyCase{"AIFF", {"-c:a", "pcm_s16be"}, "tone.aiff", 44100}),
     kit::ParamName);
 
 // An MP3 file without a Xing or Info frame states no length: it is decoded as a stream is,

@@ -63,8 +63,8 @@ void ExpectRanThrough(const PipeRun& run, bool lengthLimit, const std::string& p
     ASSERT_EQ(run.stages.back(), 0) << pipe << "\n" << run.err;
     const bool brokenPipe = run.err.find("Broken pipe") != std::string::npos;
     for (size_t i = 0; i + 1 < run.stages.size(); ++i) {
-        const bool cutOff = lengthLimit && (run.stages[i] == 128 + SIGPIPE ||
-                                            (run.stages[i] == 1 && brokenPipe));
+        const bool cutOff =
+            lengthLimit && (run.stages[i] == 128 + SIGPIPE || (run.stages[i] == 1 && brokenPipe));
         EXPECT_TRUE(run.stages[i] == 0 || cutOff)
             << "stage " << i << " ended with " << run.stages[i] << ": " << pipe << "\n"
             << run.err;
