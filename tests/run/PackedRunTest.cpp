@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryTarget.h"
 #include "TestKit.h"
 #include "conv/FourChannelTransform.h"
 #include "run/RunBlocks.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using kit::Bytes;
+using run_test::MemoryTarget;
 
 const char* LayoutName(const OutputLayout* layout) {
     if (layout == &RiffLayout()) return "RIFF";
@@ -253,24 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
             "four_channels_mono_inverted_ch12_silent", true, {true, conv::MonoInverted}, true},
         FileRunCase{"four_channels_mono_inverted2", true, {false, conv::MonoInverted2}, false}),
     kit::ParamName);
-
-// Keeps what it is given in memory.
-class MemoryTarget : public OutputTarget {
-public:
-    Bytes data;
-    uint64_t dataBytes = 0, frames = 0;
-    Result Append(const uint8_t* bytes, size_t count) override {
-        data.insert(data.end(), bytes, bytes + count);
-        return {};
-    }
-    Result SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
-        dataBytes = bytes;
-        frames = frameCount;
-        return {};
-    }
-    void Restore(uint64_t, uint64_t) override {}
-    Result Finish() override { return {}; }
-};
 
 // A length limit counts output frames of 32-bit input as of any other: the run ends after
 // the first block that passes it.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MemoryTarget.h"
 #include "TestKit.h"
 #include "conv/FourChannelTransform.h"
 #include "media/Resampler.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using kit::Bytes;
+using run_test::MemoryTarget;
 
 TEST(OutputRate, TakesTheRateAskedForOrTheHighestOfTheInputsFamilyAtMostTheLimit) {
     using R = OutputShape::Rate;
@@ -204,24 +206,6 @@ TEST(ShapedPlan, TheFourGibThresholdCountsTheResampledOutput) {
     EXPECT_EQ(stream.bytesLeft, kUnknownLength);
     EXPECT_FALSE(stream.lengthKnown);
 }
-
-// Keeps what it is given in memory.
-class MemoryTarget : public OutputTarget {
-public:
-    Bytes data;
-    uint64_t dataBytes = 0, frames = 0;
-    Result Append(const uint8_t* bytes, size_t count) override {
-        data.insert(data.end(), bytes, bytes + count);
-        return {};
-    }
-    Result SetDataBytes(uint64_t bytes, uint64_t frameCount) override {
-        dataBytes = bytes;
-        frames = frameCount;
-        return {};
-    }
-    void Restore(uint64_t, uint64_t) override {}
-    Result Finish() override { return {}; }
-};
 
 // 44 bytes of header, then 24-bit stereo at 96 kHz: a sine on the left, another on the right.
 Bytes Input96k(int64_t frames) {
