@@ -49,6 +49,14 @@ const Bytes kChunks = kit::ByteWriter{}
                           .Chunk("LIST", kit::ByteWriter{}.Id("INFO").Text("INAMabc").bytes)
                           .Chunk("iXML", Bytes(100, 'x'))
                           .bytes;
+
+// A new output in `folder` with kChunks before its samples, named and empty.
+void CreateWithChunks(OutputFile& file, const Folder& folder, const OutputLayout& layout) {
+    file.SetLeadingChunks(kChunks);
+    ASSERT_TRUE(file.Create(folder.Output(), layout, {2, 48000}).Ok());
+    ASSERT_TRUE(file.Place(std::nullopt, std::nullopt).Ok());
+}
+
 const Bytes kBlock = kit::PatternBytes(1024);
 
 struct LayoutCase {
@@ -97,9 +105,7 @@ TEST(LeadingChunks, StandBeforeTheDataChunkAndTheSizesCountThemAfterEveryBlock) 
         SCOPED_TRACE(c.name);
         Folder folder;
         OutputFile file;
-        file.SetLeadingChunks(kChunks);
-        ASSERT_TRUE(file.Create(folder.Output(), c.layout, {2, 48000}).Ok());
-        ASSERT_TRUE(file.Place(std::nullopt, std::nullopt).Ok());
+        ASSERT_NO_FATAL_FAILURE(CreateWithChunks(file, folder, c.layout));
         file.Reserve(3 * kBlock.size());
         Bytes samples;
         for (int block = 0; block <= 3; ++block) {
@@ -148,9 +154,7 @@ TEST(LeadingChunks, AreCountedPastRiffsSizes) {
         SCOPED_TRACE(c.name);
         Folder folder;
         OutputFile file;
-        file.SetLeadingChunks(kChunks);
-        ASSERT_TRUE(file.Create(folder.Output(), c.layout, {2, 48000}).Ok());
-        ASSERT_TRUE(file.Place(std::nullopt, std::nullopt).Ok());
+        ASSERT_NO_FATAL_FAILURE(CreateWithChunks(file, folder, c.layout));
         ASSERT_TRUE(file.SetDataBytes(kData, kData / 8).Ok());
         const Bytes out = ReadAll(folder.Output());
         const size_t dataAt = c.layout.HeaderBytes() + kChunks.size();
@@ -179,9 +183,7 @@ TEST(LeadingChunks, AreWrittenOnceWithTheHeader) {
         SCOPED_TRACE(c.name);
         Folder folder;
         OutputFile file;
-        file.SetLeadingChunks(kChunks);
-        ASSERT_TRUE(file.Create(folder.Output(), c.layout, {2, 48000}).Ok());
-        ASSERT_TRUE(file.Place(std::nullopt, std::nullopt).Ok());
+        ASSERT_NO_FATAL_FAILURE(CreateWithChunks(file, folder, c.layout));
         const Bytes marks(kChunks.size(), 0xA5);
         const int fd = ::open(folder.Output().c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -206,9 +208,7 @@ TEST(LeadingChunks, StayWhenAFailedBlockIsCutOff) {
         SCOPED_TRACE(c.name);
         Folder folder;
         OutputFile file;
-        file.SetLeadingChunks(kChunks);
-        ASSERT_TRUE(file.Create(folder.Output(), c.layout, {2, 48000}).Ok());
-        ASSERT_TRUE(file.Place(std::nullopt, std::nullopt).Ok());
+        ASSERT_NO_FATAL_FAILURE(CreateWithChunks(file, folder, c.layout));
         ASSERT_TRUE(file.Append(kBlock.data(), kBlock.size()).Ok());
         ASSERT_TRUE(file.SetDataBytes(kBlock.size(), kBlock.size() / 8).Ok());
         const size_t valid = c.layout.HeaderBytes() + kChunks.size() + kBlock.size();
